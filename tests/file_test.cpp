@@ -1,0 +1,185 @@
+// DigestFile and the file stream on real files: sizes, names, and every way an open or a read
+// can be refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/Files.h"
+#include "support.h"
+
+namespace {
+
+// Counts the reads that DigestStream makes of the stream it wraps.
+struct CountingStream : TStream {
+  TStream& inner;
+  int reads = 0;
+  explicit CountingStream(TStream& stream) : inner(stream) {}
+  std::uint64_t Size() override { return inner.Size(); }
+  std::uint64_t Position() override { return inner.Position(); }
+  void Seek(std::uint64_t to) override { inner.Seek(to); }
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    reads++;
+    return inner.Read(buffer, count);
+  }
+};
+
+TEST(DigestFile, SizesAroundTheReadLength) {
+  const struct {
+    std::size_t size;
+    int reads;
+  } cases[] = {{0, 1}, {1, 1}, {4095, 1}, {4096, 1}, {4097, 2}, {8192, 2}, {300000, 74}};
+  ScratchDir dir;
+  for (const auto& test : cases) {
+    const auto file = dir / (std::to_string(test.size) + ".bin");
+    WriteFile(file, Pattern(test.size));
+    TDigest digest;
+    {
+      TFileStream stream(file);
+      CountingStream counting(stream);
+      DigestStream(counting, digest);
+      EXPECT_EQ(Hex(digest), Md5sum(file)) << test.size;
+      EXPECT_EQ(counting.reads, test.reads) << test.size;
+    }
+    DigestFile(file, digest);
+    EXPECT_EQ(Hex(digest), Md5sum(file)) << test.size;
+  }
+}
+
+TEST(DigestFile, FileStreamSeeksAndReportsItsPosition) {
+  ScratchDir dir;
+  WriteFile(dir / "f", Pattern(200000));
+  TFileStream stream(dir / "f");
+  std::uint8_t buffer[10];
+  stream.Seek(150000);
+  ASSERT_EQ(stream.Read(buffer, 10), 10u);
+  EXPECT_EQ(buffer[0], 150000 % 251);
+  EXPECT_EQ(stream.Position(), 150010u);
+  EXPECT_EQ(stream.Size(), 200000u);
+
+  TDigest digest;
+  DigestStream(stream, digest);
+  EXPECT_EQ(Hex(digest), Md5sum(dir / "f"));
+  EXPECT_EQ(stream.Position(), 150010u);
+  ASSERT_EQ(stream.Read(buffer, 10), 10u);  // reading goes on from where it was
+  EXPECT_EQ(buffer[0], 150010 % 251);
+}
+
+TEST(DigestFile, NamesAbsoluteRelativeAndChinese) {
+  ScratchDir dir;
+  const std::string chinese = "校验 文件(1).bin";
+  WriteFile(dir / chinese, Pattern(5000));
+  const std::string expected = Md5sum(dir / chinese);
+  TDigest digest;
+  DigestFile(dir / chinese, digest);
+  EXPECT_EQ(Hex(digest), expected);
+
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::filesystem::create_directory("sub");
+  DigestFile("./sub/../" + chinese, digest);
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(Hex(digest), expected);
+}
+
+std::string OpenError(const std::string& name) {
+  try {
+    TDigest digest;
+    DigestFile(name, digest);
+  } catch (const EFOpenError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(DigestFile, RefusedOpensSayWhyWithTheFullName) {
+  ScratchDir dir;
+  const std::string base = dir.path().string();
+  WriteFile(dir / "held", Pattern(100));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "folder", dir / "link-to-folder");
+
+  TFileStream holder(dir / "held");  // another open holds the file
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {base + "/missing.bin",
+       "Cannot open file \"" + base + "/missing.bin\". No such file or directory"},
+      {base + "/folder/./../缺少的文件",
+       "Cannot open file \"" + base + "/缺少的文件\". No such file or directory"},
+      {base + "/folder", "Cannot open file \"" + base + "/folder\". Is a directory"},
+      {base + "/link-to-folder",
+       "Cannot open file \"" + base + "/link-to-folder\". Is a directory"},
+      {base + "/fifo", "Cannot open file \"" + base + "/fifo\". Operation not supported"},
+      {"/dev/null", "Cannot open file \"/dev/null\". Operation not supported"},
+      {base + "/held", "Cannot open file \"" + base + "/held\". Resource temporarily unavailable"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(OpenError(test.name), test.message) << test.name;
+}
+
+TEST(DigestFile, RelativeNameIsExpandedInTheMessage) {
+  ScratchDir dir;
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string message = OpenError("a/../b/./missing");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(message, "Cannot open file \"" + dir.path().string() +
+                         "/b/missing\". No such file or directory");
+}
+
+TEST(DigestFile, LockIsReleasedWhenTheStreamIsFreed) {
+  ScratchDir dir;
+  WriteFile(dir / "f", Pattern(10));
+  TDigest digest;
+  DigestFile(dir / "f", digest);
+  DigestFile(dir / "f", digest);  // the first call's stream is gone, and its lock with it
+  { TFileStream holder(dir / "f"); }
+  EXPECT_NO_THROW(DigestFile(dir / "f", digest));
+}
+
+// The kernel fails every read of an unmapped address in /proc/self/mem with EIO: a real file
+// whose reads fail.
+TEST(DigestFile, FailedReadIsAnErrorNotADigest) {
+  TDigest digest;
+  digest.fill(0xaa);
+  try {
+    DigestFile("/proc/self/mem", digest);
+    FAIL() << "no error";
+  } catch (const EReadError& error) {
+    EXPECT_STREQ(error.what(), "Cannot read file \"/proc/self/mem\". Input/output error");
+  }
+  EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](auto b) { return b == 0xaa; }));
+}
+
+TEST(FileQueries, OnlyRegularFilesExist) {
+  ScratchDir dir;
+  WriteFile(dir / "f", Pattern(3));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "f", dir / "link");
+  const struct {
+    std::string name;
+    bool exists;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {(dir / "f").string(), true, 3},
+      {(dir / "link").string(), true, 3},
+      {dir.path().string(), false, {}},
+      {(dir / "fifo").string(), false, 0},
+      {(dir / "none").string(), false, {}},
+      {(dir / "*").string(), false, {}},
+      {"", false, {}},
+      {"/dev/null", false, 0},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(FileExists(test.name), test.exists) << test.name;
+    if (test.name != dir.path().string()) {  // a folder's size depends on the file system
+      EXPECT_EQ(EntrySize(test.name), test.size) << test.name;
+    }
+  }
+}
+
+}  // namespace

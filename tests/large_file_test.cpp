@@ -1,0 +1,29 @@
+// A file over 4 GiB is digested whole: no size, position or total wraps at 32 bits. The file is
+// sparse, so it costs no disk space, only the time to read it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support.h"
+
+TEST(LargeFile, OverFourGiBIsDigestedWhole) {
+  ScratchDir dir;
+  const auto file = dir / "large.bin";
+  const std::uint64_t size = (std::uint64_t{1} << 32) + 4096 + 7;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write("head", 4);
+    out.seekp(static_cast<std::streamoff>(size - 4));
+    out.write("tail", 4);
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_EQ(std::filesystem::file_size(file), size);
+
+  TFileStream stream(file);
+  EXPECT_EQ(stream.Size(), size);
+  TDigest digest;
+  DigestStream(stream, digest);
+  EXPECT_EQ(stream.Position(), 0u);
+  EXPECT_EQ(Hex(digest), Md5sum(file));
+}

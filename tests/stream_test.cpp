@@ -1,0 +1,100 @@
+// DigestStream over streams that move, shrink, grow or fail while they are read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "support.h"
+
+namespace {
+
+// A stream over bytes in memory; `afterRead` runs after every read and may change the bytes or
+// fail, as another program writing or a failing disk would.
+struct ScriptedStream : TStream {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t position = 0;
+  int reads = 0;
+  std::function<void(ScriptedStream&)> afterRead = [](ScriptedStream&) {};
+
+  std::uint64_t Size() override { return bytes.size(); }
+  std::uint64_t Position() override { return position; }
+  void Seek(std::uint64_t to) override { position = to; }
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    const std::size_t n = std::min<std::uint64_t>(
+        count, bytes.size() - std::min<std::uint64_t>(position, bytes.size()));
+    std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
+    reads++;
+    afterRead(*this);
+    return n;
+  }
+};
+
+std::string DigestOfBytes(const std::vector<std::uint8_t>& bytes) {
+  TMD5Context context;
+  MD5Init(context);
+  MD5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  TDigest digest;
+  MD5Final(digest, context);
+  return Hex(digest);
+}
+
+TEST(DigestStream, StartsAtTheFirstByteAndRestoresThePosition) {
+  ScriptedStream stream;
+  stream.bytes = Pattern(10000);
+  stream.position = 1234;
+  TDigest digest;
+  DigestStream(stream, digest);
+  EXPECT_EQ(Hex(digest), DigestOfBytes(stream.bytes));
+  EXPECT_EQ(stream.position, 1234u);
+}
+
+// The loop ends at a read that delivers nothing or when the total equals the starting size,
+// whichever comes first; a stream that changes size is digested accordingly.
+TEST(DigestStream, StreamsThatChangeWhileRead) {
+  const struct {
+    const char* what;
+    std::size_t size;     // at the start
+    int changeAfterRead;  // the read after which the size changes
+    std::size_t newSize;
+    std::size_t digested;  // how many leading bytes the digest covers
+    int reads;
+  } cases[] = {
+      {"shrinks: read up to the empty read", 10000, 1, 5000, 5000, 3},
+      {"grows, total passes the size: read to the end", 5000, 1, 9000, 9000, 4},
+      {"grows, a read ends at the size: stops there", 8192, 1, 10000, 8192, 2},
+      {"grows after the last read: not seen", 4097, 2, 9000, 4097, 2},
+      {"exact multiple: no empty read", 8192, 9, 8192, 8192, 2},
+  };
+  for (const auto& test : cases) {
+    const auto full = Pattern(std::max(test.size, test.newSize));
+    ScriptedStream stream;
+    stream.bytes.assign(full.begin(), full.begin() + test.size);
+    stream.afterRead = [&](ScriptedStream& s) {
+      if (s.reads == test.changeAfterRead)
+        s.bytes.assign(full.begin(), full.begin() + test.newSize);
+    };
+    TDigest digest;
+    DigestStream(stream, digest);
+    EXPECT_EQ(Hex(digest), DigestOfBytes({full.begin(), full.begin() + test.digested}))
+        << test.what;
+    EXPECT_EQ(stream.reads, test.reads) << test.what;
+  }
+}
+
+TEST(DigestStream, FailedReadWritesNoDigestAndRestoresThePosition) {
+  ScriptedStream stream;
+  stream.bytes = Pattern(20000);
+  stream.position = 777;
+  stream.afterRead = [](ScriptedStream& s) {
+    if (s.reads == 2) throw EReadError("Cannot read file \"/x\". Input/output error");
+  };
+  TDigest digest;
+  digest.fill(0xaa);
+  EXPECT_THROW(DigestStream(stream, digest), EReadError);
+  EXPECT_EQ(stream.position, 777u);
+  EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](auto b) { return b == 0xaa; }));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Helpers shared by the digest and file tests: scratch folders, patterned data, and md5sum as
+// an independent implementation to compare with.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "digest/md5ex.h"
+
+// Bytes i % 251: a pattern whose period shares no factor with the 64-byte block.
+std::vector<std::uint8_t> Pattern(std::size_t length);
+
+std::string Hex(const TDigest& digest);
+
+// The check code that md5sum prints for a file.
+std::string Md5sum(const std::filesystem::path& file);
+
+void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};

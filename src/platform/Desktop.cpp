@@ -59,11 +59,7 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 TApplication::TApplication() = default;
-
-TApplication::~TApplication() {
-  forms_.clear();  // before the toolkit that they live in
-  application_.reset();
-}
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -87,7 +83,12 @@ void TApplication::Initialize() {
 void TApplication::Run() {
   forms_.front()->show();
   QApplication::exec();
-  forms_.clear();
+  Finalize();
+}
+
+void TApplication::Finalize() {
+  forms_.clear();  // before the toolkit that they live in
+  application_.reset();
 }
 
 void TApplication::ProcessMessages() {

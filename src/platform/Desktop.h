@@ -50,8 +50,11 @@ class TApplication {
     reference = form.get();
     forms_.push_back(std::move(form));
   }
-  // Shows the main form and dispatches events until it is closed.
+  // Shows the main form and dispatches events until it is closed; then finalizes.
   void Run();
+  // Destroys the forms and then the toolkit. The toolkit cannot outlive main(): its own
+  // globals are gone by the time this object's destructor would run.
+  void Finalize();
   // Dispatches the events already waiting, once, and returns.
   void ProcessMessages();
   QString Title() const;

@@ -1,0 +1,402 @@
+// The checker window, headless: its start state, Compute and Browse as a person uses them, the
+// error box, and the small rules behind them (the title, the full stop, the scaling, the hex).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+
+#include "UnitMain.h"
+#include "support.h"
+
+// Lets GoogleTest print Qt's strings readably.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '{' << list.join(u", ").toStdString() << '}';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const std::string kPrompt = "请选择需要校验的文件...";
+const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
+const std::string kComputing = "正在计算校验码....";
+const std::string kComputingLarge = "正在计算校验码(文件较大，请耐心等待)....";
+
+// Runs `act` on the next modal window (dialog or box) once it is on the screen.
+void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(modal);
+    }
+  });
+  timer->start(10);
+}
+
+// Records the text of an edit each time it is painted.
+struct PaintRecorder : QObject {
+  std::vector<std::string> painted;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(static_cast<TEdit*>(watched)->Text());
+    return false;
+  }
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+  }
+  void Compute(const std::string& name) {
+    form.ui.EditFn->SetText(name);
+    QTest::mouseClick(form.ui.btnMd5, Qt::LeftButton);
+  }
+  std::string Result() { return form.ui.EditMd5->Text(); }
+
+  TFrmKestrum form;
+  ScratchDir dir;
+};
+
+TEST_F(Window, StartsWithItsStoredLayout) {
+  EXPECT_EQ(form.windowTitle(), u"Kestrum"_qs);
+  EXPECT_EQ(form.geometry(), QRect(385, 315, 456, 135));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the size is fixed";
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+  const struct {
+    QWidget* control;
+    QRect place;
+  } controls[] = {
+      {form.ui.Bevel1, {8, 8, 441, 121}},   {form.ui.Image1, {168, 96, 267, 19}},
+      {form.ui.EditFn, {16, 19, 337, 21}},  {form.ui.EditMd5, {16, 48, 337, 21}},
+      {form.ui.btnOpen, {360, 18, 75, 21}}, {form.ui.btnMd5, {360, 48, 75, 21}},
+  };
+  for (const auto& c : controls)
+    EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
+
+  EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
+  EXPECT_EQ(Result(), "校验结果");
+  EXPECT_EQ(form.ui.btnOpen->text(), u"浏览..."_qs);
+  EXPECT_EQ(form.ui.btnMd5->text(), u"计算"_qs);
+  EXPECT_TRUE(form.ui.EditMd5->isReadOnly());
+  EXPECT_FALSE(form.ui.EditFn->isReadOnly());
+  EXPECT_EQ(form.ui.EditMd5->palette().color(QPalette::Base),
+            form.palette().color(QPalette::Window));
+  EXPECT_NE(form.ui.EditFn->palette().color(QPalette::Base),
+            form.palette().color(QPalette::Window));
+  EXPECT_FALSE(form.ui.Image1->pixmap().isNull());
+  EXPECT_EQ(form.font().pixelSize(), 11);
+}
+
+TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {
+  EXPECT_EQ(QApplication::focusWidget(), form.ui.EditFn);
+  EXPECT_EQ(form.ui.EditFn->selectedText().toStdString(), kPrompt);
+  QTest::keyClicks(form.ui.EditFn, "/tmp/x");  // the first key replaces the prompt
+  EXPECT_EQ(form.ui.EditFn->Text(), "/tmp/x");
+}
+
+TEST_F(Window, TabVisitsTheControlsInOrderAndSelectsEditText) {
+  form.ui.EditMd5->SetText("0123456789abcdef0123456789abcdef");
+  const QWidget* order[] = {form.ui.EditMd5, form.ui.btnOpen, form.ui.btnMd5, form.ui.EditFn};
+  for (const QWidget* expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(form.ui.EditMd5->selectedText(), u"0123456789abcdef0123456789abcdef"_qs);
+
+  QTest::keyClicks(form.ui.EditMd5, "typed");  // the result cannot be typed over
+  EXPECT_EQ(Result(), "0123456789abcdef0123456789abcdef");
+
+  QTest::mouseClick(form.ui.EditFn, Qt::LeftButton);  // a click places the caret only
+  EXPECT_EQ(QApplication::focusWidget(), form.ui.EditFn);
+  EXPECT_TRUE(form.ui.EditFn->selectedText().isEmpty());
+}
+
+TEST_F(Window, ComputeShowsTheNotFoundMessageForWhatIsNoFile) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  const std::string names[] = {kPrompt,
+                               "",
+                               (dir / "folder").string(),
+                               (dir / "missing").string(),
+                               (dir / "fifo").string(),
+                               (dir / "*").string()};
+  for (const auto& name : names) {
+    form.ui.EditMd5->SetText("before");
+    Compute(name);
+    EXPECT_EQ(Result(), kNotFound) << name;
+    EXPECT_EQ(form.ui.EditFn->Text(), name) << "the file name is left alone";
+  }
+}
+
+TEST_F(Window, ComputePaintsTheStatusThenShowsTheCheckCode) {
+  std::filesystem::create_directory(dir / "sub");
+  WriteFile(dir / "sub" / "plain.bin", Pattern(5000));
+  WriteFile(dir / "校验 文件.txt", Pattern(70000));
+  for (auto [name, size] : {std::pair{"limit.bin", 104'857'600}, {"over.bin", 104'857'601}}) {
+    WriteFile(dir / name, {});
+    ASSERT_EQ(::truncate((dir / name).c_str(), size), 0);
+  }
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+
+  const struct {
+    std::string name;  // as typed
+    std::string file;  // the file it names
+    std::string status;
+  } cases[] = {
+      {"sub/plain.bin", "sub/plain.bin", kComputing},
+      {(dir / "校验 文件.txt").string(), "校验 文件.txt", kComputing},
+      {(dir / "limit.bin").string(), "limit.bin", kComputing},
+      {"./over.bin", "over.bin", kComputingLarge},
+  };
+  PaintRecorder recorder;
+  form.ui.EditMd5->installEventFilter(&recorder);
+  for (const auto& test : cases) {
+    recorder.painted.clear();
+    form.ui.btnMd5->setFocus();
+    Compute(test.name);
+    // Painted while the command ran: the status, and nothing after it until the command is done.
+    recorder.painted.insert(recorder.painted.begin(), "nothing painted");
+    EXPECT_EQ(recorder.painted.back(), test.status) << test.name;
+    EXPECT_EQ(Result(), Md5sum(dir / test.file)) << test.name;
+    EXPECT_EQ(form.ui.EditFn->Text(), test.name);
+    EXPECT_EQ(QApplication::focusWidget(), form.ui.btnMd5) << "the focus stays";
+  }
+  std::filesystem::current_path(saved);
+}
+
+TEST_F(Window, ButtonsClickOnSpaceAndEnterButEnterInAnEditDoesNothing) {
+  WriteFile(dir / "f", Pattern(10));
+  form.ui.EditFn->SetText((dir / "f").string());
+  QTest::keyClick(form.ui.EditFn, Qt::Key_Return);
+  QTest::keyClick(form.ui.EditFn, Qt::Key_Escape);
+  EXPECT_EQ(Result(), "校验结果");
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    form.ui.EditMd5->SetText("");
+    form.ui.btnMd5->setFocus();
+    QTest::keyClick(form.ui.btnMd5, key);
+    EXPECT_EQ(Result(), Md5sum(dir / "f")) << key;
+  }
+}
+
+TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
+  WriteFile(dir / "held.bin", Pattern(10));
+  const int holder = ::open((dir / "held.bin").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  QString title, text;
+  QMessageBox::Icon icon{};
+  int buttons = 0;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = static_cast<int>(box->buttons().size());
+    box->button(QMessageBox::Ok)->click();
+  });
+  Compute((dir / "held.bin").string());
+  EXPECT_EQ(title, u"window_tests"_qs);  // the title rule applied to this executable's name
+  EXPECT_EQ(text.toStdString(), "Cannot open file \"" + (dir / "held.bin").string() +
+                                    "\". Resource temporarily unavailable.");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(Result(), kComputing) << "the status stays";
+
+  ::close(holder);
+  Compute((dir / "held.bin").string());
+  EXPECT_EQ(Result(), Md5sum(dir / "held.bin"));
+}
+
+// Browse: the dialog's file name and filter, as a person would set them, then OK or Cancel.
+struct Choice {
+  std::string fileName;  // typed into the dialog's file name field; empty: leave it
+  int filter;            // the filter entry to pick, from 1; 0: leave it
+  bool confirm;
+};
+struct Seen {
+  QString fileName;  // what the dialog offered in its file name field
+  QString filter;
+  QStringList listed;  // the names it listed
+};
+
+// Opens the dialog with Browse and records what it offers; then picks the filter entry, waits
+// until the listing is `listing` (when given), records it, types the name and confirms or cancels.
+Seen Browse(TFrmKestrum& form, const Choice& choice, const QStringList& listing = {}) {
+  Seen seen;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+    auto* view = dialog->findChild<QTreeView*>(u"treeView"_qs);
+    ASSERT_TRUE(nameEdit && view);
+    seen.fileName = nameEdit->text();
+    seen.filter = dialog->selectedNameFilter();
+
+    if (choice.filter) dialog->selectNameFilter(dialog->nameFilters()[choice.filter - 1]);
+    auto listed = [&] {
+      QStringList names;
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); row++) {
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      }
+      names.sort();
+      return names;
+    };
+    if (!listing.isEmpty()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == listing; }, 5000));
+    }
+    seen.listed = listed();
+
+    if (!choice.fileName.empty()) {
+      // Typed as a person types: into the focused field, over its selected text.
+      dialog->activateWindow();
+      nameEdit->setFocus();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return nameEdit->hasFocus(); }, 5000));
+      nameEdit->selectAll();
+      QTest::keyClicks(nameEdit, QString::fromStdString(choice.fileName));
+    }
+    if (choice.confirm) {
+      QTest::keyClick(nameEdit, Qt::Key_Return);
+    } else {
+      dialog->reject();
+    }
+  });
+  QTest::mouseClick(form.ui.btnOpen, Qt::LeftButton);
+  return seen;
+}
+
+TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
+  for (const char* name : {"Makefile", "notes.text", "notes.txt"}) WriteFile(dir / name, {1});
+  const QString all = u"所有文件 (*)"_qs, text = u"文本文件 (*.text)"_qs;
+  const QStringList everything{u"Makefile"_qs, u"notes.text"_qs, u"notes.txt"_qs};
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());  // where the dialog opens the first time
+  form.ui.EditMd5->SetText("unchanged");
+
+  // Cancelled: nothing changes.
+  Browse(form, {"Makefile", 0, false});
+  EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
+
+  // The first entry lists every file, a name with no dot too; OK puts the full path in.
+  Seen seen = Browse(form, {"Makefile", 0, true}, everything);
+  EXPECT_EQ(seen.filter, all);
+  EXPECT_EQ(seen.listed, everything);
+  EXPECT_EQ(form.ui.EditFn->Text(), (dir / "Makefile").string());
+  EXPECT_EQ(Result(), "unchanged");
+
+  // The file chosen last is offered again; the second entry lists only names ending in .text.
+  seen = Browse(form, {"notes.text", 2, true}, {u"notes.text"_qs});
+  EXPECT_EQ(seen.fileName, u"Makefile"_qs);
+  EXPECT_EQ(seen.listed, QStringList{u"notes.text"_qs});
+  EXPECT_EQ(form.ui.EditFn->Text(), (dir / "notes.text").string());
+
+  // The second entry and the last path come back; a cancelled run with other choices keeps them.
+  seen = Browse(form, {"Makefile", 1, false});
+  EXPECT_EQ(seen.filter, text);
+  EXPECT_EQ(seen.fileName, u"notes.text"_qs);
+  seen = Browse(form, {"", 0, false});
+  EXPECT_EQ(seen.filter, text);
+  EXPECT_EQ(seen.fileName, u"notes.text"_qs);
+  EXPECT_EQ(form.ui.EditFn->Text(), (dir / "notes.text").string());
+
+  // A name that does not exist may be chosen.
+  Browse(form, {"new.bin", 1, true});
+  EXPECT_EQ(form.ui.EditFn->Text(), (dir / "new.bin").string());
+  std::filesystem::current_path(saved);
+}
+
+TEST(CheckerRules, DigestToHex) {
+  TDigest digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                 0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+  EXPECT_EQ(DigestToHex(digest), "d41d8cd98f00b204e9800998ecf8427e");
+  digest.fill(0);
+  EXPECT_EQ(DigestToHex(digest), std::string(32, '0'));
+  digest.fill(0xff);
+  EXPECT_EQ(DigestToHex(digest), std::string(32, 'f'));
+}
+
+TEST(CheckerRules, QueryFileSizeTakesTheNameLiterally) {
+  ScratchDir dir;
+  WriteFile(dir / "a.bin", Pattern(123));
+  EXPECT_EQ(QueryFileSize((dir / "a.bin").string()), 123u);
+  EXPECT_EQ(QueryFileSize((dir / "*.bin").string()), 0u);
+  EXPECT_EQ(QueryFileSize((dir / "a.bi?").string()), 0u);
+  EXPECT_EQ(QueryFileSize((dir / "missing").string()), 0u);
+}
+
+TEST(DesktopRules, TitleFromExecutable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/kestrum", "kestrum"},           {"/opt/KESTRUM.EXE", "Kestrum"},
+      {"/a.b/Kestrum.app.bin", "Kestrum"},       {"kEsTrUm", "kestrum"},
+      {"/usr/bin/window_tests", "window_tests"}, {"/x/.hidden", ""},
+  };
+  for (auto [path, title] : cases)
+    EXPECT_EQ(TitleFromExecutable(path), QString::fromUtf8(title)) << path;
+}
+
+TEST(DesktopRules, FullStopIsAddedAfterCharactersAboveIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Cannot open file \"/a\". Is a directory", "Cannot open file \"/a\". Is a directory."},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a comma,", "Ends with a comma,"},
+      {"Ends with a digit 7", "Ends with a digit 7."},
+      {"不能打开", "不能打开."},
+      {"Ends with a slash/", "Ends with a slash/."},
+      {"", ""},
+  };
+  for (auto [message, shown] : cases)
+    EXPECT_EQ(WithFullStop(QString::fromUtf8(message)), QString::fromUtf8(shown));
+}
+
+TEST(DesktopRules, DesignMetricsScaling) {
+  const struct {
+    int number, numerator, denominator, result;
+  } cases[] = {
+      {11, 96, 96, 11}, {11, 120, 96, 14}, {11, 144, 96, 17}, {11, 192, 96, 22}, {13, 16, 13, 16}};
+  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result);
+
+  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 13), QRect(16, 19, 337, 21));
+  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 16), QRect(20, 23, 415, 26));
+  EXPECT_EQ(ScaleByTextHeight({0, 0, 456, 135}, 26), QRect(0, 0, 912, 270));
+}
+
+TEST(DesktopRules, FilterTextInQtsForm) {
+  EXPECT_EQ(QtNameFilters(u"所有文件|*.*|文本文件|*.text"_qs),
+            (QStringList{u"所有文件 (*)"_qs, u"文本文件 (*.text)"_qs}));
+  EXPECT_EQ(QtNameFilters(u"Pictures|*.png;*.bmp"_qs), QStringList{u"Pictures (*.png *.bmp)"_qs});
+  EXPECT_EQ(QtNameFilters(u""_qs), QStringList{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  Application->Initialize();
+  const int status = RUN_ALL_TESTS();
+  Application->Finalize();
+  return status;
+}

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -328,6 +329,28 @@ TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
   std::filesystem::current_path(saved);
 }
 
+// Qt's own dialogs and boxes speak the user's language, as the system's do. CTest runs this once
+// in C.UTF-8 and once in zh_CN.UTF-8.
+TEST(Translations, PlatformDialogsFollowTheUsersLanguage) {
+  const bool chinese = QLocale().language() == QLocale::Chinese;
+  TFrmKestrum form;
+  QStringList buttons, labels;
+  OnNextModal([&](QWidget* dialog) {
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+      for (auto* button : box->buttons()) buttons << button->text();
+    }
+    for (auto* label : dialog->findChildren<QLabel*>()) labels << label->text();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  form.btnOpenClick(nullptr);
+  buttons.sort();
+  const QStringList expected =
+      chinese ? QStringList{u"取消"_qs, u"打开(&O)"_qs} : QStringList{u"&Open"_qs, u"Cancel"_qs};
+  EXPECT_EQ(buttons, expected);
+  EXPECT_TRUE(labels.contains(chinese ? u"文件名称(&N)："_qs : u"File &name:"_qs))
+      << labels.join(u' ').toStdString();
+}
+
 TEST(CheckerRules, DigestToHex) {
   TDigest digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
                  0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
@@ -395,6 +418,12 @@ TEST(DesktopRules, FilterTextInQtsForm) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // Qt's file dialog keeps its history in the user's configuration: give it a fresh one.
+  ScratchDir home;
+  std::filesystem::create_directory(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   Application->Initialize();
   const int status = RUN_ALL_TESTS();
   Application->Finalize();

@@ -15,4 +15,4 @@ install_missing() {
 
 # What building the program needs; the window's Chinese texts need a CJK font, and Qt's own
 # dialogs follow the user's language with Qt's translations.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-translations-l10n fonts-wqy-microhei)
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-wqy-microhei)

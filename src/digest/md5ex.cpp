@@ -159,6 +159,7 @@ void MD5Transform(std::array<std::uint32_t, 4>& state, const std::uint8_t* block
 
 void MD5TransformBlocks(std::array<std::uint32_t, 4>& state, const std::uint8_t* input,
                         std::size_t blocks) {
+  if (blocks == 0) return;  // nothing decoded, nothing to clear
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   std::uint32_t x[16];
   for (; blocks != 0; blocks--, input += 64) {

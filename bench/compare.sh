@@ -45,11 +45,11 @@ for _ in $(seq "$runs"); do
   for tool in "${tools[@]}"; do times[$tool]+="$(seconds $tool "$file") "; done
 done
 echo "Whole process on a cached 1 GiB file, seconds, median of $runs interleaved runs"
+declare -A medians
 for tool in "${tools[@]}"; do
-  m=$(printf '%s\n' ${times[$tool]} | median)
-  printf '  %-30s %s\n' "$tool" "$m"
+  medians[$tool]=$(printf '%s\n' ${times[$tool]} | median)
+  printf '  %-30s %s\n' "$tool" "${medians[$tool]}"
 done
-ours=$(printf '%s\n' ${times[${tools[0]}]} | median)
-best=$( (printf '%s\n' ${times[${tools[1]}]} | median; printf '%s\n' ${times[${tools[2]}]} | median) | sort -g | head -n 1)
-echo "  speed-up over the faster tool $(awk -v a="$ours" -v b="$best" 'BEGIN {printf "%.3f", b / a}')"
+best=$(printf '%s\n' "${medians[${tools[1]}]}" "${medians[${tools[2]}]}" | sort -g | head -n 1)
+echo "  speed-up over the faster tool $(awk -v a="${medians[${tools[0]}]}" -v b="$best" 'BEGIN {printf "%.3f", b / a}')"
 echo "  digest-file agrees with md5sum: $( [ "$(build/bench/bench/digest-file "$file" | cut -d' ' -f1)" = "$(md5sum "$file" | cut -d' ' -f1)" ] && echo yes || echo NO)"

@@ -21,9 +21,9 @@ struct ScriptedStream : TStream {
   std::uint64_t Position() override { return position; }
   void Seek(std::uint64_t to) override { position = to; }
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-    const std::size_t n = std::min<std::uint64_t>(
-        count, bytes.size() - std::min<std::uint64_t>(position, bytes.size()));
-    std::memcpy(buffer, bytes.data() + position, n);
+    const std::size_t n =
+        position < bytes.size() ? std::min<std::uint64_t>(count, bytes.size() - position) : 0;
+    if (n != 0) std::memcpy(buffer, bytes.data() + position, n);
     position += n;
     reads++;
     afterRead(*this);

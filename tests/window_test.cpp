@@ -179,8 +179,8 @@ TEST_F(Window, ComputePaintsTheStatusThenShowsTheCheckCode) {
     form.ui.btnMd5->setFocus();
     Compute(test.name);
     // Painted while the command ran: the status, and nothing after it until the command is done.
-    recorder.painted.insert(recorder.painted.begin(), "nothing painted");
-    EXPECT_EQ(recorder.painted.back(), test.status) << test.name;
+    EXPECT_EQ(recorder.painted.empty() ? "nothing painted" : recorder.painted.back(), test.status)
+        << test.name;
     EXPECT_EQ(Result(), Md5sum(dir / test.file)) << test.name;
     EXPECT_EQ(form.ui.EditFn->Text(), test.name);
     EXPECT_EQ(QApplication::focusWidget(), form.ui.btnMd5) << "the focus stays";

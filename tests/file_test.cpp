@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "platform/Files.h"
 #include "support.h"
@@ -76,11 +79,9 @@ TEST(DigestFile, NamesAbsoluteRelativeAndChinese) {
   DigestFile(dir / chinese, digest);
   EXPECT_EQ(Hex(digest), expected);
 
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  CurrentDirectory inside(dir.path());
   std::filesystem::create_directory("sub");
   DigestFile("./sub/../" + chinese, digest);
-  std::filesystem::current_path(saved);
   EXPECT_EQ(Hex(digest), expected);
 }
 
@@ -103,6 +104,9 @@ TEST(DigestFile, RefusedOpensSayWhyWithTheFullName) {
   std::filesystem::create_symlink(dir / "folder", dir / "link-to-folder");
 
   TFileStream holder(dir / "held");  // another open holds the file
+  WriteFile(dir / "being-written", Pattern(100));
+  const int writer = ::open((dir / "being-written").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
   const struct {
     std::string name;
     std::string message;
@@ -117,18 +121,112 @@ TEST(DigestFile, RefusedOpensSayWhyWithTheFullName) {
       {base + "/fifo", "Cannot open file \"" + base + "/fifo\". Operation not supported"},
       {"/dev/null", "Cannot open file \"/dev/null\". Operation not supported"},
       {base + "/held", "Cannot open file \"" + base + "/held\". Resource temporarily unavailable"},
+      // Open for writing elsewhere: the system tells the file's owner (the test made it).
+      {base + "/being-written",
+       "Cannot open file \"" + base + "/being-written\". Resource temporarily unavailable"},
   };
   for (const auto& test : cases) EXPECT_EQ(OpenError(test.name), test.message) << test.name;
+  ::close(writer);
+  EXPECT_EQ(OpenError(base + "/being-written"), "no error") << "once the writer has closed it";
+}
+
+// Another program changes the file through its own descriptor between two reads of the
+// stream. Whatever the change, no digest comes out: the bytes read would be of no one version.
+TEST(DigestFile, FileThatChangesWhileReadIsAnError) {
+  constexpr std::size_t kSize = 2 * 128 * 1024;  // two read-aheads, a multiple of 4096
+  const struct {
+    const char* what;
+    std::function<void(int)> change;
+  } cases[] = {
+      {"truncated", [](int fd) { ASSERT_EQ(::ftruncate(fd, 1000), 0); }},
+      {"truncated to 0 and grown back",
+       [](int fd) {
+         ASSERT_EQ(::ftruncate(fd, 0), 0);
+         const auto bytes = Pattern(kSize);
+         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(kSize));
+       }},
+      {"overwritten in place", [](int fd) { ASSERT_EQ(::pwrite(fd, "changed", 7, 200000), 7); }},
+      {"appended to", [](int fd) { ASSERT_EQ(::pwrite(fd, "more", 4, kSize), 4); }},
+  };
+  ScratchDir dir;
+  const auto file = dir / "changing.bin";
+  for (const auto& test : cases) {
+    WriteFile(file, Pattern(kSize));
+    // Times well in the past: any write now moves them, however coarse the clock.
+    const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+
+    TFileStream stream(file);
+    struct AfterFirstRead : CountingStream {
+      std::function<void()> act;
+      using CountingStream::CountingStream;
+      std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+        const std::size_t n = CountingStream::Read(buffer, count);
+        if (reads == 1) act();
+        return n;
+      }
+    } changing(stream);
+    changing.act = [&] {
+      const int writer = ::open(file.c_str(), O_WRONLY);
+      ASSERT_GE(writer, 0);
+      test.change(writer);
+      ::close(writer);
+    };
+    TDigest digest;
+    digest.fill(0xaa);
+    try {
+      DigestStream(changing, digest);
+      ADD_FAILURE() << test.what << ": no error";
+    } catch (const EReadError& error) {
+      EXPECT_EQ(error.what(),
+                "Cannot read file \"" + file.string() + "\". The file changed while it was read")
+          << test.what;
+    }
+    EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](auto b) { return b == 0xaa; }))
+        << test.what;
+  }
+}
+
+// Files under /proc say they are empty and never change their times, yet have content: they
+// are digested as before.
+TEST(DigestFile, FilesWhoseStampsNeverMoveAreDigested) {
+  const std::string cmdline = "/proc/" + std::to_string(::getpid()) + "/cmdline";
+  TDigest digest;
+  DigestFile(cmdline, digest);
+  EXPECT_EQ(Hex(digest), Md5sum(cmdline));
+  EXPECT_NE(Hex(digest), "d41d8cd98f00b204e9800998ecf8427e") << "not the empty message";
+}
+
+// The open file's flags, as the system reports them for each descriptor of this process.
+std::vector<int> FlagsOfOpensOf(const std::filesystem::path& file) {
+  std::vector<int> flags;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry, error) != file) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    while (info >> key && key != "flags:") info.ignore(1 << 20, '\n');
+    info >> std::oct >> flags.emplace_back();
+  }
+  return flags;
+}
+
+TEST(DigestFile, OpenFileIsReadOnlyBlockingAndNotInherited) {
+  ScratchDir dir;
+  WriteFile(dir / "f", Pattern(10));
+  TFileStream stream(dir / "f");
+  const auto flags = FlagsOfOpensOf(dir / "f");
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0] & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(flags[0] & O_NONBLOCK, 0);
+  EXPECT_EQ(flags[0] & O_CLOEXEC, O_CLOEXEC);
 }
 
 TEST(DigestFile, RelativeNameIsExpandedInTheMessage) {
   ScratchDir dir;
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  const std::string message = OpenError("a/../b/./missing");
-  std::filesystem::current_path(saved);
-  EXPECT_EQ(message, "Cannot open file \"" + dir.path().string() +
-                         "/b/missing\". No such file or directory");
+  CurrentDirectory inside(dir.path());
+  EXPECT_EQ(OpenError("a/../b/./missing"), "Cannot open file \"" + dir.path().string() +
+                                               "/b/missing\". No such file or directory");
 }
 
 TEST(DigestFile, LockIsReleasedWhenTheStreamIsFreed) {

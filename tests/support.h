@@ -19,6 +19,19 @@ std::string Md5sum(const std::filesystem::path& file);
 
 void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
+// Makes a folder the current one for the guard's life, and restores the previous one even when
+// a failed assertion leaves the test early.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& folder);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
  public:

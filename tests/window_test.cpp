@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,10 +26,18 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
   *out << '"' << text.toStdString() << '"';
 }
+inline std::ostream& operator<<(std::ostream& out, const QRect& r) {
+  return out << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+inline void PrintTo(const QRect& r, std::ostream* out) {
+  *out << r;
+}
 inline void PrintTo(const QStringList& list, std::ostream* out) {
   *out << '{' << list.join(u", ").toStdString() << '}';
 }
 QT_END_NAMESPACE
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -37,18 +46,35 @@ const std::string kNotFound = "打开指定文件失败! 请重新选择文件..
 const std::string kComputing = "正在计算校验码....";
 const std::string kComputingLarge = "正在计算校验码(文件较大，请耐心等待)....";
 
-// Runs `act` on the next modal window (dialog or box) once it is on the screen.
-void OnNextModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      act(modal);
-    }
-  });
-  timer->start(10);
-}
+// Runs an action on the next modal window (dialog or box) once it is on the screen. The timer
+// belongs to its owner and stops with it, so that it never fires in a later test; a modal
+// window that does not come within the deadline is a failure.
+class NextModal {
+ public:
+  NextModal() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+        timer_.stop();
+        act_(modal);
+      } else if (deadline_.hasExpired(10'000)) {
+        timer_.stop();
+        ADD_FAILURE() << "no dialog or box came";
+      }
+    });
+  }
+  void Then(std::function<void(QWidget*)> act) {
+    act_ = std::move(act);
+    deadline_.start();
+    timer_.start();
+  }
+  void Stop() { timer_.stop(); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer deadline_;
+  std::function<void(QWidget*)> act_;
+};
 
 // Records the text of an edit each time it is painted.
 struct PaintRecorder : QObject {
@@ -67,6 +93,7 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QApplication::processEvents();
   }
+  void TearDown() override { onNextModal.Stop(); }
   void Compute(const std::string& name) {
     form.ui.EditFn->SetText(name);
     QTest::mouseClick(form.ui.btnMd5, Qt::LeftButton);
@@ -75,10 +102,11 @@ class Window : public ::testing::Test {
 
   TFrmKestrum form;
   ScratchDir dir;
+  NextModal onNextModal;
 };
 
 TEST_F(Window, StartsWithItsStoredLayout) {
-  EXPECT_EQ(form.windowTitle(), u"Kestrum"_qs);
+  EXPECT_EQ(form.windowTitle(), u"Kestrum"_s);
   EXPECT_EQ(form.geometry(), QRect(385, 315, 456, 135));
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the size is fixed";
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -97,8 +125,8 @@ TEST_F(Window, StartsWithItsStoredLayout) {
 
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
   EXPECT_EQ(Result(), "校验结果");
-  EXPECT_EQ(form.ui.btnOpen->text(), u"浏览..."_qs);
-  EXPECT_EQ(form.ui.btnMd5->text(), u"计算"_qs);
+  EXPECT_EQ(form.ui.btnOpen->text(), u"浏览..."_s);
+  EXPECT_EQ(form.ui.btnMd5->text(), u"计算"_s);
   EXPECT_TRUE(form.ui.EditMd5->isReadOnly());
   EXPECT_FALSE(form.ui.EditFn->isReadOnly());
   EXPECT_EQ(form.ui.EditMd5->palette().color(QPalette::Base),
@@ -124,7 +152,7 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndSelectsEditText) {
     EXPECT_EQ(QApplication::focusWidget(), expected);
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(form.ui.EditMd5->selectedText(), u"0123456789abcdef0123456789abcdef"_qs);
+  EXPECT_EQ(form.ui.EditMd5->selectedText(), u"0123456789abcdef0123456789abcdef"_s);
 
   QTest::keyClicks(form.ui.EditMd5, "typed");  // the result cannot be typed over
   EXPECT_EQ(Result(), "0123456789abcdef0123456789abcdef");
@@ -159,8 +187,7 @@ TEST_F(Window, ComputePaintsTheStatusThenShowsTheCheckCode) {
     WriteFile(dir / name, {});
     ASSERT_EQ(::truncate((dir / name).c_str(), size), 0);
   }
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  CurrentDirectory inside(dir.path());
 
   const struct {
     std::string name;  // as typed
@@ -185,7 +212,6 @@ TEST_F(Window, ComputePaintsTheStatusThenShowsTheCheckCode) {
     EXPECT_EQ(form.ui.EditFn->Text(), test.name);
     EXPECT_EQ(QApplication::focusWidget(), form.ui.btnMd5) << "the focus stays";
   }
-  std::filesystem::current_path(saved);
 }
 
 TEST_F(Window, ButtonsClickOnSpaceAndEnterButEnterInAnEditDoesNothing) {
@@ -210,7 +236,7 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   QString title, text;
   QMessageBox::Icon icon{};
   int buttons = 0;
-  OnNextModal([&](QWidget* modal) {
+  onNextModal.Then([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();
@@ -220,7 +246,7 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
     box->button(QMessageBox::Ok)->click();
   });
   Compute((dir / "held.bin").string());
-  EXPECT_EQ(title, u"window_tests"_qs);  // the title rule applied to this executable's name
+  EXPECT_EQ(title, u"window_tests"_s);  // the title rule applied to this executable's name
   EXPECT_EQ(text.toStdString(), "Cannot open file \"" + (dir / "held.bin").string() +
                                     "\". Resource temporarily unavailable.");
   EXPECT_EQ(icon, QMessageBox::Critical);
@@ -230,6 +256,25 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   ::close(holder);
   Compute((dir / "held.bin").string());
   EXPECT_EQ(Result(), Md5sum(dir / "held.bin"));
+}
+
+// CTest runs this once more with a scale factor that makes the stored place reach past the
+// screen: the window moves just enough to lie inside it, and the dialog is no larger than it.
+TEST_F(Window, WindowAndDialogLieInsideTheScreen) {
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(form.geometry())) << form.geometry() << " on " << screen;
+  if (QRect(385, 315, 456, 135).intersected(screen) == QRect(385, 315, 456, 135)) {
+    EXPECT_EQ(form.geometry().topLeft(), QPoint(385, 315)) << "the stored place when it fits";
+  }
+  QSize dialogSize;
+  onNextModal.Then([&](QWidget* dialog) {
+    dialogSize = dialog->size();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  form.btnOpenClick(nullptr);
+  EXPECT_LE(dialogSize.width(), screen.width());
+  EXPECT_LE(dialogSize.height(), screen.height());
+  EXPECT_FALSE(dialogSize.isEmpty());
 }
 
 // Browse: the dialog's file name and filter, as a person would set them, then OK or Cancel.
@@ -246,13 +291,14 @@ struct Seen {
 
 // Opens the dialog with Browse and records what it offers; then picks the filter entry, waits
 // until the listing is `listing` (when given), records it, types the name and confirms or cancels.
-Seen Browse(TFrmKestrum& form, const Choice& choice, const QStringList& listing = {}) {
+Seen Browse(TFrmKestrum& form, NextModal& onNextModal, const Choice& choice,
+            const QStringList& listing = {}) {
   Seen seen;
-  OnNextModal([&](QWidget* modal) {
+  onNextModal.Then([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
-    auto* view = dialog->findChild<QTreeView*>(u"treeView"_qs);
+    auto* nameEdit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
     ASSERT_TRUE(nameEdit && view);
     seen.fileName = nameEdit->text();
     seen.filter = dialog->selectedNameFilter();
@@ -291,42 +337,40 @@ Seen Browse(TFrmKestrum& form, const Choice& choice, const QStringList& listing 
 
 TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
   for (const char* name : {"Makefile", "notes.text", "notes.txt"}) WriteFile(dir / name, {1});
-  const QString all = u"所有文件 (*)"_qs, text = u"文本文件 (*.text)"_qs;
-  const QStringList everything{u"Makefile"_qs, u"notes.text"_qs, u"notes.txt"_qs};
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());  // where the dialog opens the first time
+  const QString all = u"所有文件 (*)"_s, text = u"文本文件 (*.text)"_s;
+  const QStringList everything{u"Makefile"_s, u"notes.text"_s, u"notes.txt"_s};
+  CurrentDirectory inside(dir.path());  // where the dialog opens the first time
   form.ui.EditMd5->SetText("unchanged");
 
   // Cancelled: nothing changes.
-  Browse(form, {"Makefile", 0, false});
+  Browse(form, onNextModal, {"Makefile", 0, false});
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
 
   // The first entry lists every file, a name with no dot too; OK puts the full path in.
-  Seen seen = Browse(form, {"Makefile", 0, true}, everything);
+  Seen seen = Browse(form, onNextModal, {"Makefile", 0, true}, everything);
   EXPECT_EQ(seen.filter, all);
   EXPECT_EQ(seen.listed, everything);
   EXPECT_EQ(form.ui.EditFn->Text(), (dir / "Makefile").string());
   EXPECT_EQ(Result(), "unchanged");
 
   // The file chosen last is offered again; the second entry lists only names ending in .text.
-  seen = Browse(form, {"notes.text", 2, true}, {u"notes.text"_qs});
-  EXPECT_EQ(seen.fileName, u"Makefile"_qs);
-  EXPECT_EQ(seen.listed, QStringList{u"notes.text"_qs});
+  seen = Browse(form, onNextModal, {"notes.text", 2, true}, {u"notes.text"_s});
+  EXPECT_EQ(seen.fileName, u"Makefile"_s);
+  EXPECT_EQ(seen.listed, QStringList{u"notes.text"_s});
   EXPECT_EQ(form.ui.EditFn->Text(), (dir / "notes.text").string());
 
   // The second entry and the last path come back; a cancelled run with other choices keeps them.
-  seen = Browse(form, {"Makefile", 1, false});
+  seen = Browse(form, onNextModal, {"Makefile", 1, false});
   EXPECT_EQ(seen.filter, text);
-  EXPECT_EQ(seen.fileName, u"notes.text"_qs);
-  seen = Browse(form, {"", 0, false});
+  EXPECT_EQ(seen.fileName, u"notes.text"_s);
+  seen = Browse(form, onNextModal, {"", 0, false});
   EXPECT_EQ(seen.filter, text);
-  EXPECT_EQ(seen.fileName, u"notes.text"_qs);
+  EXPECT_EQ(seen.fileName, u"notes.text"_s);
   EXPECT_EQ(form.ui.EditFn->Text(), (dir / "notes.text").string());
 
   // A name that does not exist may be chosen.
-  Browse(form, {"new.bin", 1, true});
+  Browse(form, onNextModal, {"new.bin", 1, true});
   EXPECT_EQ(form.ui.EditFn->Text(), (dir / "new.bin").string());
-  std::filesystem::current_path(saved);
 }
 
 // Qt's own dialogs and boxes speak the user's language, as the system's do. CTest runs this once
@@ -335,7 +379,8 @@ TEST(Translations, PlatformDialogsFollowTheUsersLanguage) {
   const bool chinese = QLocale().language() == QLocale::Chinese;
   TFrmKestrum form;
   QStringList buttons, labels;
-  OnNextModal([&](QWidget* dialog) {
+  NextModal onNextModal;
+  onNextModal.Then([&](QWidget* dialog) {
     for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
       for (auto* button : box->buttons()) buttons << button->text();
     }
@@ -345,9 +390,9 @@ TEST(Translations, PlatformDialogsFollowTheUsersLanguage) {
   form.btnOpenClick(nullptr);
   buttons.sort();
   const QStringList expected =
-      chinese ? QStringList{u"取消"_qs, u"打开(&O)"_qs} : QStringList{u"&Open"_qs, u"Cancel"_qs};
+      chinese ? QStringList{u"取消"_s, u"打开(&O)"_s} : QStringList{u"&Open"_s, u"Cancel"_s};
   EXPECT_EQ(buttons, expected);
-  EXPECT_TRUE(labels.contains(chinese ? u"文件名称(&N)："_qs : u"File &name:"_qs))
+  EXPECT_TRUE(labels.contains(chinese ? u"文件名称(&N)："_s : u"File &name:"_s))
       << labels.join(u' ').toStdString();
 }
 
@@ -406,11 +451,54 @@ TEST(DesktopRules, DesignMetricsScaling) {
   EXPECT_EQ(ScaleByTextHeight({0, 0, 456, 135}, 26), QRect(0, 0, 912, 270));
 }
 
+TEST(DesktopRules, KeepInsideMovesJustEnough) {
+  const QRect screen(0, 0, 640, 400);
+  const struct {
+    QRect window, kept;
+  } cases[] = {
+      {{385, 315, 456, 135}, {184, 265, 456, 135}},  // past the right and the bottom
+      {{100, 100, 456, 135}, {100, 100, 456, 135}},  // inside: left alone
+      {{-20, -5, 100, 50}, {0, 0, 100, 50}},         // past the left and the top
+      {{300, 10, 912, 500}, {0, 0, 912, 500}},       // larger than the screen: top left inside
+      {{0, 0, 640, 400}, {0, 0, 640, 400}},          // exactly the screen
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepInside(c.window, screen), c.kept) << c.window;
+  EXPECT_EQ(KeepInside({1250, 700, 100, 100}, {640, 0, 640, 400}), QRect(1180, 300, 100, 100))
+      << "a second monitor to the right";
+}
+
+// A form designed like the window, with a font whose text height is not 13: places and sizes
+// scale, but an auto-sized picture keeps its picture's size.
+TEST(DesktopRules, AutoSizedPictureKeepsItsSizeWhenTheFormScales) {
+  struct Form : TForm {
+    TImage* image = new TImage(this);
+    TEdit* edit = new TEdit(this);
+    explicit Form(int fontPixels) {
+      image->setPixmap(QPixmap(267, 19));
+      image->setGeometry(168, 96, 267, 19);
+      image->setProperty("AutoSize", true);
+      edit->setGeometry(16, 19, 337, 21);
+      resize(456, 135);
+      ApplyDesignMetrics({0, 0}, u"MS Sans Serif"_s, fontPixels);
+    }
+  };
+  for (int pixels : {9, 10, 16, 22}) {
+    Form form(pixels);
+    const int textHeight = QFontMetrics(form.font()).height();
+    ASSERT_NE(textHeight, 13) << pixels;
+    EXPECT_EQ(form.edit->geometry(), ScaleByTextHeight({16, 19, 337, 21}, textHeight)) << pixels;
+    EXPECT_EQ(form.image->geometry(),
+              QRect(ScaleByTextHeight({168, 96, 267, 19}, textHeight).topLeft(), QSize(267, 19)))
+        << pixels;
+    EXPECT_EQ(form.size(), ScaleByTextHeight({0, 0, 456, 135}, textHeight).size()) << pixels;
+  }
+}
+
 TEST(DesktopRules, FilterTextInQtsForm) {
-  EXPECT_EQ(QtNameFilters(u"所有文件|*.*|文本文件|*.text"_qs),
-            (QStringList{u"所有文件 (*)"_qs, u"文本文件 (*.text)"_qs}));
-  EXPECT_EQ(QtNameFilters(u"Pictures|*.png;*.bmp"_qs), QStringList{u"Pictures (*.png *.bmp)"_qs});
-  EXPECT_EQ(QtNameFilters(u""_qs), QStringList{});
+  EXPECT_EQ(QtNameFilters(u"所有文件|*.*|文本文件|*.text"_s),
+            (QStringList{u"所有文件 (*)"_s, u"文本文件 (*.text)"_s}));
+  EXPECT_EQ(QtNameFilters(u"Pictures|*.png;*.bmp"_s), QStringList{u"Pictures (*.png *.bmp)"_s});
+  EXPECT_EQ(QtNameFilters(u""_s), QStringList{});
 }
 
 }  // namespace
@@ -424,6 +512,7 @@ int main(int argc, char** argv) {
   std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
   ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  ::unsetenv("LANGUAGE");  // the caller's would choose the texts under test
   Application->Initialize();
   const int status = RUN_ALL_TESTS();
   Application->Finalize();

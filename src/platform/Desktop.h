@@ -32,6 +32,10 @@ int MulDiv(int number, int numerator, int denominator);
 // A place and size designed for a text height of 13 pixels, scaled to another text height.
 QRect ScaleByTextHeight(const QRect& designed, int textHeight);
 
+// A window moved just enough to lie inside the area; one larger than the area keeps its left and
+// top edges inside.
+QRect KeepInside(const QRect& window, const QRect& area);
+
 // An open-file filter "Text|patterns|Text|patterns" in Qt's form "Text (patterns)". "*.*" means
 // every file here, which Qt writes "*" ("*.*" would hide names without a dot).
 QStringList QtNameFilters(const QString& filter);

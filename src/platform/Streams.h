@@ -19,7 +19,8 @@ class EFOpenError : public EStreamError {
   using EStreamError::EStreamError;
 };
 
-// The system failed a read or seek of an open file: Cannot read file "<full name>". <reason>
+// The system failed a read or seek of an open file, or the file changed while it was read:
+// Cannot read file "<full name>". <reason>
 class EReadError : public EStreamError {
  public:
   using EStreamError::EStreamError;
@@ -37,11 +38,14 @@ class TStream {
   virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
 };
 
-// A regular file opened for reading only, and held exclusively while the stream lives: other
-// opens that lock it (another Kestrum, flock(1)) are refused until the stream is destroyed.
+// A file on disk opened for reading only, never created, and held so that nobody changes it
+// while the stream lives: on Windows no other open of it is allowed; on POSIX the file is
+// locked (flock) against others that lock, an open for writing elsewhere is refused where the
+// system can tell, and a read raises EReadError once the file is seen to have changed since the
+// open. What the stream delivers is always one version of the file.
 class TFileStream final : public TStream {
  public:
-  // Raises EFOpenError when the name is not an existing regular file or cannot be opened.
+  // Raises EFOpenError when the name is not an existing file on disk or cannot be opened so.
   explicit TFileStream(const std::string& fileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -57,9 +61,16 @@ class TFileStream final : public TStream {
   // 128 KiB still sits in the second-level cache.
   static constexpr std::size_t kReadAhead = 128 * 1024;
 
+  // The open file as the system holds it, and the three calls that each system supplies.
+  struct Handle;
+  std::uint64_t FilePosition();
+  void FileSeek(std::uint64_t position);
+  // Reads up to count bytes at the file's position; 0 only at the end.
+  std::size_t FileRead(std::uint8_t* buffer, std::size_t count);
+
   std::string fullName_;  // for messages
-  int handle_;
   std::unique_ptr<std::uint8_t[]> ahead_;
+  std::unique_ptr<Handle> handle_;
   std::size_t aheadNext_ = 0;  // ahead_[aheadNext_, aheadEnd_) is read but not yet handed out
   std::size_t aheadEnd_ = 0;
 };

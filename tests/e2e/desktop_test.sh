@@ -43,7 +43,7 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
-LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
+LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
 wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window"

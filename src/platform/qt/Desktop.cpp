@@ -13,12 +13,35 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Layouts are stored for this text height of the form's font, in pixels.
 constexpr int kDesignTextHeight = 13;
 
 TApplication theApplication;
+
+// Ends the process with one line saying why no window can be shown.
+[[noreturn]] void NoDisplay(const char* why) {
+  std::fprintf(stderr, "kestrum: there is no display to show the window on (%s)\n", why);
+  std::fflush(stderr);
+  std::_Exit(1);  // the toolkit may be half started: nothing of it is torn down
+}
+
+// Qt's messages while it starts: held back, and shown only once it has started.
+std::vector<std::pair<QtMsgType, QString>> startMessages;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  // Qt ends the process after a fatal message, with several lines, when no display answers.
+  if (type == QtFatalMsg) {
+    const char* variable = qEnvironmentVariableIsEmpty("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY";
+    const std::string why = "none answers at " + std::string(variable) + "=" +
+                            qEnvironmentVariable(variable).toStdString();
+    NoDisplay(why.c_str());
+  }
+  startMessages.emplace_back(type, message);
+}
 
 }  // namespace
 
@@ -45,13 +68,22 @@ QRect ScaleByTextHeight(const QRect& designed, int textHeight) {
           MulDiv(designed.height(), textHeight, kDesignTextHeight)};
 }
 
+QRect KeepInside(const QRect& window, const QRect& area) {
+  QRect kept = window;
+  if (kept.right() > area.right()) kept.moveRight(area.right());
+  if (kept.bottom() > area.bottom()) kept.moveBottom(area.bottom());
+  if (kept.left() < area.left()) kept.moveLeft(area.left());
+  if (kept.top() < area.top()) kept.moveTop(area.top());
+  return kept;
+}
+
 QStringList QtNameFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
-      if (pattern == u"*.*") pattern = u"*"_qs;
+      if (pattern == u"*.*") pattern = u"*"_s;
     }
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
   }
@@ -64,17 +96,20 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    std::fputs("kestrum: there is no display to show the window on (DISPLAY is not set)\n", stderr);
-    std::exit(1);
+    NoDisplay("DISPLAY is not set");
   }
   // The program takes no command line: Qt is given none of it to interpret.
   static int argc = 1;
   static char name[] = "kestrum";
   static char* argv[] = {name, nullptr};
+  const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
   application_ = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  for (const auto& [type, message] : startMessages) qt_message_output(type, {}, message);
+  startMessages.clear();
 
   auto* translator = new QTranslator(application_.get());
-  if (translator->load(QLocale(), u"qtbase"_qs, u"_"_qs,
+  if (translator->load(QLocale(), u"qtbase"_s, u"_"_s,
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
   }
@@ -120,11 +155,17 @@ void TForm::ApplyDesignMetrics(const QPoint& place, const QString& fontFamily, i
   const int textHeight = QFontMetrics(font).height();
   if (textHeight != kDesignTextHeight) {
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      control->setGeometry(ScaleByTextHeight(control->geometry(), textHeight));
+      QRect scaled = ScaleByTextHeight(control->geometry(), textHeight);
+      if (control->property("AutoSize").toBool()) scaled.setSize(control->size());  // its picture's
+      control->setGeometry(scaled);
     }
     resize(ScaleByTextHeight(rect(), textHeight).size());
   }
-  setGeometry(QRect(place, size()));  // the client area, not the frame, stands at `place`
+  // The client area, not the frame, stands at `place`, unless that would put part of the window
+  // off the screen (a large scale factor on a small screen).
+  QScreen* monitor = QGuiApplication::screenAt(place);
+  if (!monitor) monitor = QGuiApplication::primaryScreen();
+  setGeometry(KeepInside(QRect(place, size()), monitor->availableGeometry()));
   setFixedSize(size());
 }
 
@@ -177,9 +218,11 @@ bool TOpenDialog::Execute() {
   }
   if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
 
-  // Centred across the monitor that shows the owner, a third of the free height above it.
-  dialog.resize(dialog.sizeHint());
+  // Centred across the monitor that shows the owner, a third of the free height above it, and
+  // never larger than the monitor.
   const QRect monitor = owner_->screen()->availableGeometry();
+  dialog.setMaximumSize(monitor.size());
+  dialog.resize(dialog.sizeHint().boundedTo(monitor.size()));
   dialog.move(monitor.x() + (monitor.width() - dialog.width()) / 2,
               monitor.y() + (monitor.height() - dialog.height()) / 3);
 

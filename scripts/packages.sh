@@ -16,3 +16,34 @@ install_missing() {
 # What building the program needs; the window's Chinese texts need a CJK font, and Qt's own
 # dialogs follow the user's language with Qt's translations.
 BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-wqy-microhei)
+
+# What the Windows builds need: the MinGW-w64 cross compilers, and Wine to run the programs.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
+
+# Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then
+# 32-bit Wine cannot start. Tried with the smallest such program, which only exits with status 0.
+runs_32bit_programs() {
+  [ "$(uname -m)" = x86_64 ] || return 1
+  local probe
+  probe=$(mktemp)
+  printf '\177ELF\1\1\1\0\0\0\0\0\0\0\0\0\2\0\3\0\1\0\0\0\124\200\4\10\64\0\0\0\0\0\0\0\0\0\0\0\64\0\40\0\1\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\200\4\10\0\200\4\10\135\0\0\0\135\0\0\0\5\0\0\0\0\20\0\0\270\1\0\0\0\61\333\315\200' >"$probe"
+  chmod +x "$probe"
+  "$probe" 2>/dev/null
+  local status=$?
+  rm -f "$probe"
+  return $status
+}
+
+# The Windows builds' packages, and 32-bit Wine (Debian's i386 architecture) where it can run.
+install_windows_packages() {
+  local packages=("${WINDOWS_PACKAGES[@]}")
+  if runs_32bit_programs; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      local sudo=()
+      [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+      "${sudo[@]}" dpkg --add-architecture i386
+    fi
+    packages+=(wine32:i386)
+  fi
+  install_missing "${packages[@]}"
+}

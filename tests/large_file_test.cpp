@@ -1,7 +1,6 @@
 // A file over 4 GiB is digested whole: no size, position or total wraps at 32 bits. The file is
 // sparse, so it costs no disk space, only the time to read it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -19,11 +18,12 @@ TEST(LargeFile, OverFourGiBIsDigestedWhole) {
     ASSERT_TRUE(out.good());
   }
   ASSERT_EQ(std::filesystem::file_size(file), size);
+  const std::string expected = Md5sum(file);  // before the stream shuts others out on Windows
 
-  TFileStream stream(file);
+  TFileStream stream(Utf8(file));
   EXPECT_EQ(stream.Size(), size);
   TDigest digest;
   DigestStream(stream, digest);
   EXPECT_EQ(stream.Position(), 0u);
-  EXPECT_EQ(Hex(digest), Md5sum(file));
+  EXPECT_EQ(Hex(digest), expected);
 }

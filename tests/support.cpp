@@ -1,7 +1,5 @@
-// Helpers shared by the digest and file tests.
+// Helpers shared by the digest and file tests, the same on every system.
 #include "support.h"
-
-#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,32 +21,11 @@ std::string Hex(const TDigest& digest) {
   return text;
 }
 
-std::string Md5sum(const std::filesystem::path& file) {
-  // The name goes in single quotes, each quote in it closed, escaped and reopened.
-  std::string quoted = "'";
-  for (char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
-  FILE* pipe = ::popen(("md5sum -- " + quoted).c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run md5sum");
-  char line[33] = {};
-  const std::size_t got = std::fread(line, 1, 32, pipe);
-  while (std::fgetc(pipe) != EOF) {
-  }
-  if (::pclose(pipe) != 0 || got != 32) throw std::runtime_error("md5sum failed on " + quoted);
-  return line;
-}
-
 void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-ScratchDir::ScratchDir() {
-  std::string name = (std::filesystem::temp_directory_path() / "kestrum-test-XXXXXX").string();
-  if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a scratch folder");
-  path_ = name;
 }
 
 ScratchDir::~ScratchDir() {
@@ -64,4 +41,23 @@ CurrentDirectory::CurrentDirectory(const std::filesystem::path& folder)
 CurrentDirectory::~CurrentDirectory() {
   std::error_code ignored;
   std::filesystem::current_path(saved_, ignored);
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::u8string(utf8.begin(), utf8.end());
+}
+
+std::string OpenError(const std::string& name) {
+  try {
+    TDigest digest;
+    DigestFile(name, digest);
+  } catch (const EFOpenError& error) {
+    return error.what();
+  }
+  return "no error";
 }

@@ -14,8 +14,16 @@ std::vector<std::uint8_t> Pattern(std::size_t length);
 
 std::string Hex(const TDigest& digest);
 
-// The check code that md5sum prints for a file.
+// The check code of a file from an independent implementation: md5sum on POSIX, the system's
+// CryptoAPI on Windows.
 std::string Md5sum(const std::filesystem::path& file);
+
+// A path as UTF-8, and back: the forms that the program's own calls take on every system.
+std::string Utf8(const std::filesystem::path& path);
+std::filesystem::path PathOf(const std::string& utf8);
+
+// The message with which DigestFile refuses to open the name, or "no error".
+std::string OpenError(const std::string& name);
 
 void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
@@ -40,7 +48,8 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The name is UTF-8, as every name in the tests.
+  std::filesystem::path operator/(const std::string& name) const { return path_ / PathOf(name); }
 
  private:
   std::filesystem::path path_;

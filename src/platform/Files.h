@@ -5,14 +5,18 @@
 #include <optional>
 #include <string>
 
-// True when the name, taken literally, is an existing regular file (a symbolic link to one
-// counts). Directories, FIFOs, devices and sockets do not count.
+// Names are UTF-8, absolute or relative to the current directory.
+
+// True when the name is an existing file. On POSIX only a regular file counts (a symbolic link
+// to one too), never a directory, FIFO, device or socket; on Windows any entry that is not a
+// directory.
 bool FileExists(const std::string& name);
 
-// The size of whatever entry the name, taken literally, stands for (links followed); nothing
-// when there is no such entry.
+// The size of the entry that the name stands for: on POSIX the name taken literally (links
+// followed), on Windows the first entry that it matches as the system's directory search does
+// (wildcards included). Nothing when there is none.
 std::optional<std::uint64_t> EntrySize(const std::string& name);
 
-// The name made absolute against the current directory, with "." and ".." folded lexically;
-// symbolic links are not resolved.
+// The name made absolute against the current directory, with "." and ".." folded; symbolic
+// links are not resolved.
 std::string ExpandFileName(const std::string& name);

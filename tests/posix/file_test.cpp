@@ -85,16 +85,6 @@ TEST(DigestFile, NamesAbsoluteRelativeAndChinese) {
   EXPECT_EQ(Hex(digest), expected);
 }
 
-std::string OpenError(const std::string& name) {
-  try {
-    TDigest digest;
-    DigestFile(name, digest);
-  } catch (const EFOpenError& error) {
-    return error.what();
-  }
-  return "no error";
-}
-
 TEST(DigestFile, RefusedOpensSayWhyWithTheFullName) {
   ScratchDir dir;
   const std::string base = dir.path().string();

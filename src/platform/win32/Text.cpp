@@ -1,0 +1,54 @@
+// UTF-8 and UTF-16, full and long path names, and the system's error texts on Win32.
+#include "platform/win32/Text.h"
+
+#include <windows.h>
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring FullPathName(const std::wstring& name) {
+  if (name.empty()) return name;
+  // The first call tells the length, the second fills it in.
+  std::wstring full(::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr), L'\0');
+  if (full.empty()) return name;
+  full.resize(
+      ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full;
+}
+
+std::wstring SystemName(const std::wstring& name) {
+  if (name.size() < MAX_PATH || name.starts_with(LR"(\\?\)")) return name;
+  const std::wstring full = FullPathName(name);
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);  // \\server\share
+  return LR"(\\?\)" + full;
+}
+
+std::string ReasonText(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason =
+      length ? std::wstring(text, length) : L"System error " + std::to_wstring(error);
+  ::LocalFree(text);
+  const auto end = reason.find_last_not_of(L" \t\r\n.");
+  reason.erase(end == std::wstring::npos ? 0 : end + 1);
+  return Utf8(reason);
+}

@@ -1,0 +1,18 @@
+// Names and texts cross into Win32 here: UTF-8 inside the program, UTF-16 at the system's calls.
+#pragma once
+
+#include <string>
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+// The name made absolute as the system does it (GetFullPathNameW).
+std::wstring FullPathName(const std::wstring& name);
+
+// The name as the system's file calls take it: a long absolute path gets the \\?\ form, which
+// lifts the 260-character limit; other names are left as they are.
+std::wstring SystemName(const std::wstring& name);
+
+// The system's text for an error code in the user's language, without trailing blanks, line
+// breaks and full stops.
+std::string ReasonText(unsigned long error);

@@ -3,8 +3,6 @@
 
 #include "platform/Files.h"
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 const char* const kNotFound = "打开指定文件失败! 请重新选择文件...";
@@ -18,14 +16,11 @@ constexpr std::uint64_t kLargeFile = 104'857'600;
 
 TFrmKestrum* FrmKestrum = nullptr;
 
-TFrmKestrum::TFrmKestrum(QWidget* parent) : TForm(parent) {
-  ui.setupUi(this);
-  // What the stored layout cannot hold.
-  ApplyDesignMetrics({385, 315}, u"MS Sans Serif"_s, 11);
-  OpenDialog1.Filter = u"所有文件|*.*|文本文件|*.text"_s;
+TFrmKestrum::TFrmKestrum() {
+  ui.setupUi(*this);
+  OpenDialog1.Filter = "所有文件|*.*|文本文件|*.text";
   ui.btnOpen->OnClick(this, &TFrmKestrum::btnOpenClick);
   ui.btnMd5->OnClick(this, &TFrmKestrum::btnMd5Click);
-  ui.EditFn->selectAll();  // the first key typed replaces the prompt
 }
 
 void TFrmKestrum::btnOpenClick(TObject*) {

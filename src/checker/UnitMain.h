@@ -7,11 +7,11 @@
 
 #include "digest/md5ex.h"
 #include "platform/Desktop.h"
-#include "ui_UnitMain.h"
+#include "ui_UnitMain.h"  // made from UnitMain.ui when the program is built
 
 class TFrmKestrum : public TForm {
  public:
-  explicit TFrmKestrum(QWidget* parent = nullptr);
+  TFrmKestrum();
 
   Ui::TFrmKestrum ui;  // Bevel1, Image1, EditFn, EditMd5, btnOpen, btnMd5
   TOpenDialog OpenDialog1{this};
@@ -22,7 +22,7 @@ class TFrmKestrum : public TForm {
 
 extern TFrmKestrum* FrmKestrum;
 
-// The size of the entry that the name, taken literally, stands for; 0 when there is none.
+// The size of the first entry that the name stands for; 0 when there is none.
 std::uint64_t QueryFileSize(const std::string& fileName);
 
 // The digest as 32 lowercase hexadecimal characters.

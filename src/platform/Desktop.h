@@ -1,51 +1,167 @@
-// Our desktop framework, on Qt 6 Widgets: the application object, the form, the controls and
-// the open-file dialog that the window is written against, with only the behaviour it needs.
+// Our desktop framework: the application object, the form, the controls and the open-file dialog
+// that the window is written against, with only the behaviour it needs. Free of any toolkit's
+// types: src/platform/qt (Qt 6 Widgets) and src/platform/win32 (the Win32 API) implement it.
+// Texts are UTF-8.
 #pragma once
 
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QString>
-#include <QStringList>
-#include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QApplication;
-
-using TObject = QObject;
+// A place and size in pixels.
+struct TRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TRect&) const = default;
+};
 
 // The caption of the application: the executable's file name without its folder and without
 // everything from its first full stop on, every character after the first in lowercase.
-QString TitleFromExecutable(const QString& path);
+std::string TitleFromExecutable(const std::string& path);
 
 // An error message as the error box shows it: a full stop is added when the last character
 // sorts above ".".
-QString WithFullStop(const QString& message);
+std::string WithFullStop(const std::string& message);
 
 // number * numerator / denominator, rounded to the nearest whole number (halves away from 0).
-int MulDiv(int number, int numerator, int denominator);
+int MulDivRounded(int number, int numerator, int denominator);
 
 // A place and size designed for a text height of 13 pixels, scaled to another text height.
-QRect ScaleByTextHeight(const QRect& designed, int textHeight);
+TRect ScaleByTextHeight(const TRect& designed, int textHeight);
 
 // A window moved just enough to lie inside the area; one larger than the area keeps its left and
 // top edges inside.
-QRect KeepInside(const QRect& window, const QRect& area);
+TRect KeepInside(const TRect& window, const TRect& area);
 
-// An open-file filter "Text|patterns|Text|patterns" in Qt's form "Text (patterns)". "*.*" means
-// every file here, which Qt writes "*" ("*.*" would hide names without a dot).
-QStringList QtNameFilters(const QString& filter);
+// The entries of an open-file filter "Text|patterns|Text|patterns".
+struct TFilterEntry {
+  std::string Text, Patterns;  // patterns separated by ";"
+  bool operator==(const TFilterEntry&) const = default;
+};
+std::vector<TFilterEntry> FilterEntries(const std::string& filter);
+
+// What a stored layout says of the form and of each control; each kind uses what applies to it.
+enum class TColor { clWindow, clBtnFace };
+struct TFormSettings {
+  std::string Caption{};
+  TRect Bounds{};  // the client area's place on the screen and its size
+  std::string FontName{};
+  int FontPoints = 8;  // at 96 pixels per inch
+  std::string Icon{};  // a resource: ":/folder/name.ext"
+};
+struct TControlSettings {
+  std::string Name{};
+  TRect Bounds{};  // in the form's client area
+  std::string Text{};
+  std::string AccessibleName{};  // what a screen reader calls the control
+  bool ReadOnly = false;
+  TColor Color = TColor::clWindow;
+  std::string Picture{};  // a resource: ":/folder/name.ext"
+  bool AutoSize = false;
+  int TabOrder = -1;  // from 0; -1: no tab stop
+};
+
+class TForm;
+
+// A control, or the form: a thin handle on the system's own object.
+class TControl {
+ public:
+  virtual ~TControl() = default;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+  // The system's object: a QWidget* on Qt, an HWND on Win32.
+  void* Handle() const { return handle_; }
+
+ protected:
+  TControl() = default;
+  void* handle_ = nullptr;
+};
+using TObject = TControl;
+
+// A frame drawn around other controls, in the lowered style.
+class TBevel : public TControl {
+ public:
+  TBevel(TForm& owner, const TControlSettings& settings);
+};
+
+// A picture from the resources; auto-sized, it takes the picture's size.
+class TImage : public TControl {
+ public:
+  TImage(TForm& owner, const TControlSettings& settings);
+};
+
+// A single-line edit; read-only, it can still be selected and copied from.
+class TEdit : public TControl {
+ public:
+  TEdit(TForm& owner, const TControlSettings& settings);
+  std::string Text() const;
+  void SetText(const std::string& text);
+};
+
+// A push button: clicked by the mouse, or by Space or Enter while it has the focus.
+class TButton : public TControl {
+ public:
+  TButton(TForm& owner, const TControlSettings& settings);
+  // Binds a click to a handler of the form, which receives the button as Sender.
+  template <class Form>
+  void OnClick(Form* form, void (Form::*handler)(TObject* Sender)) {
+    click_ = [this, form, handler] { (form->*handler)(this); };
+  }
+  // What the system calls on a click: the handler, inside the error box's dispatch.
+  void Click();
+
+ private:
+  std::function<void()> click_;
+};
+
+// A top-level window of fixed size whose layout was designed for 96 pixels per inch and a text
+// height of 13: single border, system menu and minimise only.
+class TForm : public TControl {
+ public:
+  TForm();
+  ~TForm() override;
+  // Creates a control of the layout; the form owns it.
+  template <class Control>
+  Control* Add(const TControlSettings& settings) {
+    auto control = std::make_unique<Control>(*this, settings);
+    Control* added = control.get();
+    controls_.push_back({std::move(control), settings});
+    return added;
+  }
+  // Applies the form's settings once its controls are added: caption, icon, the font scaled by
+  // the screen's pixels per inch, every place and size scaled when the font's text height is not
+  // 13 (auto-sized pictures keep theirs), the tab order, and the client area at its stored
+  // place, moved just enough to lie on the screen.
+  void ApplyLayout(const TFormSettings& settings);
+
+ private:
+  struct Added {
+    std::unique_ptr<TControl> control;
+    TControlSettings settings;
+  };
+  std::vector<Added> controls_;
+};
+
+// The open-file dialog: no read-only check box, resizable; the chosen name need not exist. It
+// opens centred across the monitor that shows its owner, a third of the free height above it.
+class TOpenDialog {
+ public:
+  explicit TOpenDialog(TForm* owner) : owner_(owner) {}
+  std::string Filter;    // "Text|patterns|Text|patterns"
+  int FilterIndex = 1;   // the entry shown, from 1; kept from a confirmed run to the next
+  std::string FileName;  // the chosen path, offered again the next time
+  // Runs the dialog modally; true when the user confirmed a choice.
+  bool Execute();
+
+ private:
+  TForm* owner_;
+};
 
 class TApplication {
  public:
-  TApplication();
-  ~TApplication();
-  // Starts the toolkit, with no command line, and loads Qt's own texts for the user's language.
-  // Without a display to show windows on, says so and ends the process.
+  // Starts the toolkit, with no command line, in the user's language. Without a display to show
+  // windows on, says so in one line and ends the process with status 1.
   void Initialize();
   // Creates a form; the first one created is the main form, and closing it ends Run.
   template <class Form>
@@ -54,26 +170,28 @@ class TApplication {
     reference = form.get();
     forms_.push_back(std::move(form));
   }
-  // Shows the main form and dispatches events until it is closed; then finalizes.
+  // Shows the main form as the launcher asked (normal, maximised or minimised) and dispatches
+  // events until it is closed; then finalizes.
   void Run();
-  // Destroys the forms and then the toolkit. The toolkit cannot outlive main(): its own
-  // globals are gone by the time this object's destructor would run.
+  // Destroys the forms and then the toolkit.
   void Finalize();
   // Dispatches the events already waiting, once, and returns.
   void ProcessMessages();
-  QString Title() const;
-  // The default error handler: a modal box with the error icon, one OK button and the title.
+  // The executable's name by the title rule.
+  std::string Title() const;
+  // The default error handler: a modal box with the error icon, one OK button and the title,
+  // owned by the active window.
   void ShowException(const std::string& message);
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
  private:
-  std::unique_ptr<QApplication> application_;
-  std::vector<std::unique_ptr<QWidget>> forms_;
+  std::vector<std::unique_ptr<TForm>> forms_;
 };
 
 extern TApplication* const Application;
 
-// Runs an event handler. Whatever it throws goes to the default error handler: an exception
-// that reached Qt would end the process.
+// Runs an event handler. Whatever it throws goes to the default error handler: no exception
+// reaches the toolkit.
 template <class Handler>
 void Dispatch(Handler&& handler) noexcept {
   try {
@@ -84,73 +202,3 @@ void Dispatch(Handler&& handler) noexcept {
     Application->ShowException("Unknown error");
   }
 }
-
-// A top-level window whose layout was designed for 96 pixels per inch and a text height of 13.
-class TForm : public QWidget {
- public:
-  explicit TForm(QWidget* parent = nullptr);
-
- protected:
-  // Applies what a stored layout cannot hold: the font, given in pixels at 96 pixels per inch,
-  // scaled to the screen; every place and size scaled when the font's text height is not 13;
-  // the client area put at `place` on the screen; and the size fixed, as for a single border.
-  void ApplyDesignMetrics(const QPoint& place, const QString& fontFamily, int fontPixels);
-};
-
-// A frame drawn around other controls: QFrame's box shape in the sunken style.
-class TBevel : public QFrame {
- public:
-  using QFrame::QFrame;
-};
-
-// A picture. With the dynamic property AutoSize set after the picture, it takes the picture's
-// size.
-class TImage : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  bool event(QEvent* event) override;
-};
-
-// A single-line edit. The dynamic property Color names its background: "clWindow" (the
-// default) or "clBtnFace", the colour of the form behind it.
-class TEdit : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-  std::string Text() const;
-  void SetText(const std::string& text);
-
- protected:
-  bool event(QEvent* event) override;
-};
-
-class TButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-  // Binds a click (the mouse, or Space or Enter while the button has the focus) to a handler of
-  // the form, which receives the button as Sender.
-  template <class Form>
-  void OnClick(Form* form, void (Form::*handler)(TObject* Sender)) {
-    connect(this, &QAbstractButton::clicked, form,
-            [this, form, handler] { Dispatch([&] { (form->*handler)(this); }); });
-  }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-};
-
-// The open-file dialog: Qt's own, so that it looks and behaves the same on every desktop. It
-// has no read-only check box and can be resized; the chosen name need not exist.
-class TOpenDialog {
- public:
-  explicit TOpenDialog(QWidget* owner) : owner_(owner) {}
-  QString Filter;        // "Text|patterns|Text|patterns"
-  int FilterIndex = 1;   // the entry shown, from 1; kept from a confirmed run to the next
-  std::string FileName;  // the chosen path, offered again the next time
-  // Runs the dialog modally; true when the user confirmed a choice.
-  bool Execute();
-
- private:
-  QWidget* owner_;
-};

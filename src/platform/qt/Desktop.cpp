@@ -1,26 +1,26 @@
 // The desktop framework on Qt 6 Widgets.
-#include "platform/Desktop.h"
-
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/qt/QtDesktop.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Layouts are stored for this text height of the form's font, in pixels.
-constexpr int kDesignTextHeight = 13;
-
-TApplication theApplication;
+std::unique_ptr<QApplication> application;
 
 // Ends the process with one line saying why no window can be shown.
 [[noreturn]] void NoDisplay(const char* why) {
@@ -43,55 +43,58 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   startMessages.emplace_back(type, message);
 }
 
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QRect Q(const TRect& r) {
+  return {r.Left, r.Top, r.Width, r.Height};
+}
+
+TRect T(const QRect& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QWidget* Parent(TForm& owner) {
+  return static_cast<QWidget*>(owner.Handle());
+}
+
+// Places a new control and gives it what every kind takes from the layout.
+void Place(QWidget* widget, const TControlSettings& settings) {
+  widget->setObjectName(Q(settings.Name));
+  widget->setGeometry(Q(settings.Bounds));
+  if (!settings.AccessibleName.empty()) widget->setAccessibleName(Q(settings.AccessibleName));
+}
+
+// Qt clicks a button by Enter only in dialogs; ours take it everywhere, as Space.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
-TApplication* const Application = &theApplication;
-
-QString TitleFromExecutable(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const QString stem = name.left(name.indexOf(u'.'));  // the whole name when it has no full stop
-  return stem.left(1) + stem.mid(1).toLower();
-}
-
-QString WithFullStop(const QString& message) {
-  return !message.isEmpty() && message.back() > u'.' ? message + u'.' : message;
-}
-
-int MulDiv(int number, int numerator, int denominator) {
-  return static_cast<int>(std::lround(static_cast<double>(number) * numerator / denominator));
-}
-
-QRect ScaleByTextHeight(const QRect& designed, int textHeight) {
-  return {MulDiv(designed.x(), textHeight, kDesignTextHeight),
-          MulDiv(designed.y(), textHeight, kDesignTextHeight),
-          MulDiv(designed.width(), textHeight, kDesignTextHeight),
-          MulDiv(designed.height(), textHeight, kDesignTextHeight)};
-}
-
-QRect KeepInside(const QRect& window, const QRect& area) {
-  QRect kept = window;
-  if (kept.right() > area.right()) kept.moveRight(area.right());
-  if (kept.bottom() > area.bottom()) kept.moveBottom(area.bottom());
-  if (kept.left() < area.left()) kept.moveLeft(area.left());
-  if (kept.top() < area.top()) kept.moveTop(area.top());
-  return kept;
-}
-
-QStringList QtNameFilters(const QString& filter) {
-  const QStringList parts = filter.split(u'|');
+QStringList QtNameFilters(const std::string& filter) {
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+  for (const TFilterEntry& entry : FilterEntries(filter)) {
+    QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
     for (QString& pattern : patterns) {
       if (pattern == u"*.*") pattern = u"*"_s;
     }
-    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), patterns.join(u' '));
   }
   return filters;
 }
-
-TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -103,12 +106,12 @@ void TApplication::Initialize() {
   static char name[] = "kestrum";
   static char* argv[] = {name, nullptr};
   const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
-  application_ = std::make_unique<QApplication>(argc, argv);
+  application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
   for (const auto& [type, message] : startMessages) qt_message_output(type, {}, message);
   startMessages.clear();
 
-  auto* translator = new QTranslator(application_.get());
+  auto* translator = new QTranslator(application.get());
   if (translator->load(QLocale(), u"qtbase"_s, u"_"_s,
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
@@ -116,98 +119,139 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
-  forms_.front()->show();
+  // The desktop's launchers have no start request for a window's state: it is shown normally.
+  QtWidget(MainForm())->show();
   QApplication::exec();
   Finalize();
 }
 
 void TApplication::Finalize() {
   forms_.clear();  // before the toolkit that they live in
-  application_.reset();
+  application.reset();
 }
 
 void TApplication::ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-QString TApplication::Title() const {
-  return TitleFromExecutable(QCoreApplication::applicationFilePath());
+std::string TApplication::Title() const {
+  return TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
 }
 
 void TApplication::ShowException(const std::string& message) {
   QWidget* owner = QApplication::activeWindow();
-  if (!owner && !forms_.empty()) owner = forms_.front().get();
-  QMessageBox box(QMessageBox::Critical, Title(), WithFullStop(QString::fromStdString(message)),
-                  QMessageBox::Ok, owner);
+  if (!owner && MainForm()) owner = QtWidget(MainForm());
+  QMessageBox box(QMessageBox::Critical, Q(Title()), Q(WithFullStop(message)), QMessageBox::Ok,
+                  owner);
   box.setTextFormat(Qt::PlainText);  // a file name is never markup
   box.exec();
 }
 
-TForm::TForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {}
-
-void TForm::ApplyDesignMetrics(const QPoint& place, const QString& fontFamily, int fontPixels) {
-  QFont font(fontFamily);
-  font.setPixelSize(MulDiv(fontPixels, logicalDpiY(), 96));
-  setFont(font);
-  const int textHeight = QFontMetrics(font).height();
-  if (textHeight != kDesignTextHeight) {
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      QRect scaled = ScaleByTextHeight(control->geometry(), textHeight);
-      if (control->property("AutoSize").toBool()) scaled.setSize(control->size());  // its picture's
-      control->setGeometry(scaled);
-    }
-    resize(ScaleByTextHeight(rect(), textHeight).size());
-  }
-  // The client area, not the frame, stands at `place`, unless that would put part of the window
-  // off the screen (a large scale factor on a small screen).
-  QScreen* monitor = QGuiApplication::screenAt(place);
-  if (!monitor) monitor = QGuiApplication::primaryScreen();
-  setGeometry(KeepInside(QRect(place, size()), monitor->availableGeometry()));
-  setFixedSize(size());
+TForm::TForm() {
+  handle_ = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                     Qt::WindowCloseButtonHint);
 }
 
-bool TImage::event(QEvent* event) {
-  if (event->type() == QEvent::DynamicPropertyChange && property("AutoSize").toBool() &&
-      !pixmap().isNull()) {
-    resize(pixmap().size());
+TForm::~TForm() {
+  controls_.clear();
+  delete QtWidget(this);  // and its controls' widgets with it
+}
+
+void TForm::ApplyLayout(const TFormSettings& settings) {
+  QWidget* form = QtWidget(this);
+  form->setWindowTitle(Q(settings.Caption));
+  if (!settings.Icon.empty()) form->setWindowIcon(QIcon(Q(settings.Icon)));
+  form->resize(settings.Bounds.Width, settings.Bounds.Height);
+
+  QFont font(Q(settings.FontName));
+  font.setPixelSize(
+      MulDivRounded(MulDivRounded(settings.FontPoints, 96, 72), form->logicalDpiY(), 96));
+  form->setFont(font);
+  const int textHeight = QFontMetrics(font).height();
+  if (textHeight != 13) {
+    for (const Added& added : controls_) {
+      QWidget* control = QtWidget(added.control.get());
+      QRect scaled = Q(ScaleByTextHeight(T(control->geometry()), textHeight));
+      if (added.settings.AutoSize) scaled.setSize(control->size());  // its picture's
+      control->setGeometry(scaled);
+    }
+    form->resize(Q(ScaleByTextHeight(T(form->rect()), textHeight)).size());
   }
-  return QLabel::event(event);
+
+  std::vector<const Added*> tabStops;
+  for (const Added& added : controls_) {
+    if (added.settings.TabOrder >= 0) tabStops.push_back(&added);
+  }
+  std::ranges::sort(tabStops, {}, [](const Added* a) { return a->settings.TabOrder; });
+  for (std::size_t i = 1; i < tabStops.size(); i++) {
+    QWidget::setTabOrder(QtWidget(tabStops[i - 1]->control.get()),
+                         QtWidget(tabStops[i]->control.get()));
+  }
+  if (!tabStops.empty()) {
+    // The first control in tab order has the focus at start, its text selected as by Tab, so
+    // that the first key typed replaces it.
+    QWidget* first = QtWidget(tabStops.front()->control.get());
+    first->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+  }
+
+  // The client area, not the frame, stands at the stored place, unless that would put part of
+  // the window off the screen (a large scale factor on a small screen).
+  const QPoint place(settings.Bounds.Left, settings.Bounds.Top);
+  QScreen* monitor = QGuiApplication::screenAt(place);
+  if (!monitor) monitor = QGuiApplication::primaryScreen();
+  form->setGeometry(Q(KeepInside({place.x(), place.y(), form->width(), form->height()},
+                                 T(monitor->availableGeometry()))));
+  form->setFixedSize(form->size());
+}
+
+TBevel::TBevel(TForm& owner, const TControlSettings& settings) {
+  auto* frame = new QFrame(Parent(owner));
+  frame->setFrameShape(QFrame::Box);
+  frame->setFrameShadow(QFrame::Sunken);
+  Place(frame, settings);
+  handle_ = frame;
+}
+
+TImage::TImage(TForm& owner, const TControlSettings& settings) {
+  auto* label = new QLabel(Parent(owner));
+  Place(label, settings);
+  label->setPixmap(QPixmap(Q(settings.Picture)));
+  if (settings.AutoSize && !label->pixmap().isNull()) label->resize(label->pixmap().size());
+  handle_ = label;
+}
+
+TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
+  auto* edit = new QLineEdit(Q(settings.Text), Parent(owner));
+  Place(edit, settings);
+  edit->setReadOnly(settings.ReadOnly);
+  QPalette colours = edit->palette();
+  colours.setColor(QPalette::Base,
+                   QApplication::palette(edit).color(
+                       settings.Color == TColor::clBtnFace ? QPalette::Window : QPalette::Base));
+  edit->setPalette(colours);
+  handle_ = edit;
 }
 
 std::string TEdit::Text() const {
-  return text().toStdString();
+  return QtWidget<QLineEdit>(this)->text().toStdString();
 }
 
 void TEdit::SetText(const std::string& text) {
-  setText(QString::fromStdString(text));
+  QtWidget<QLineEdit>(this)->setText(Q(text));
 }
 
-bool TEdit::event(QEvent* event) {
-  if (event->type() == QEvent::DynamicPropertyChange) {
-    QPalette colours = palette();
-    const bool buttonFace = property("Color").toString() == u"clBtnFace";
-    colours.setColor(QPalette::Base, QApplication::palette(this).color(
-                                         buttonFace ? QPalette::Window : QPalette::Base));
-    setPalette(colours);
-  }
-  return QLineEdit::event(event);
-}
-
-void TButton::keyPressEvent(QKeyEvent* event) {
-  // Qt clicks a button by Enter only in dialogs; our buttons take it everywhere, as Space.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    click();
-    return;
-  }
-  QPushButton::keyPressEvent(event);
+TButton::TButton(TForm& owner, const TControlSettings& settings) {
+  auto* button = new PushButton(Q(settings.Text), Parent(owner));
+  Place(button, settings);
+  QObject::connect(button, &QAbstractButton::clicked, [this] { Click(); });
+  handle_ = button;
 }
 
 bool TOpenDialog::Execute() {
-  QFileDialog dialog(owner_);
+  QWidget* owner = QtWidget(owner_);
+  QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -216,11 +260,11 @@ bool TOpenDialog::Execute() {
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
-  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  if (!FileName.empty()) dialog.selectFile(Q(FileName));
 
   // Centred across the monitor that shows the owner, a third of the free height above it, and
   // never larger than the monitor.
-  const QRect monitor = owner_->screen()->availableGeometry();
+  const QRect monitor = owner->screen()->availableGeometry();
   dialog.setMaximumSize(monitor.size());
   dialog.resize(dialog.sizeHint().boundedTo(monitor.size()));
   dialog.move(monitor.x() + (monitor.width() - dialog.width()) / 2,

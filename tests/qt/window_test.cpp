@@ -10,7 +10,9 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <functional>
 
 #include "UnitMain.h"
+#include "platform/qt/QtDesktop.h"
 #include "support.h"
 
 // Lets GoogleTest print Qt's strings readably.
@@ -40,6 +43,10 @@ QT_END_NAMESPACE
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QRect Q(const TRect& r) {
+  return {r.Left, r.Top, r.Width, r.Height};
+}
 
 const std::string kPrompt = "请选择需要校验的文件...";
 const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
@@ -76,11 +83,29 @@ class NextModal {
   std::function<void(QWidget*)> act_;
 };
 
+// The Qt widgets behind the window and its controls.
+struct QtWindow {
+  explicit QtWindow(TFrmKestrum& window)
+      : form(QtWidget(&window)),
+        Bevel1(QtWidget<QFrame>(window.ui.Bevel1)),
+        Image1(QtWidget<QLabel>(window.ui.Image1)),
+        EditFn(QtWidget<QLineEdit>(window.ui.EditFn)),
+        EditMd5(QtWidget<QLineEdit>(window.ui.EditMd5)),
+        btnOpen(QtWidget<QPushButton>(window.ui.btnOpen)),
+        btnMd5(QtWidget<QPushButton>(window.ui.btnMd5)) {}
+  QWidget* form;
+  QFrame* Bevel1;
+  QLabel* Image1;
+  QLineEdit *EditFn, *EditMd5;
+  QPushButton *btnOpen, *btnMd5;
+};
+
 // Records the text of an edit each time it is painted.
 struct PaintRecorder : QObject {
   std::vector<std::string> painted;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted.push_back(static_cast<TEdit*>(watched)->Text());
+    if (event->type() == QEvent::Paint)
+      painted.push_back(static_cast<QLineEdit*>(watched)->text().toStdString());
     return false;
   }
 };
@@ -88,78 +113,78 @@ struct PaintRecorder : QObject {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    qt.form->show();
+    qt.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(qt.form));
     QApplication::processEvents();
   }
   void TearDown() override { onNextModal.Stop(); }
   void Compute(const std::string& name) {
     form.ui.EditFn->SetText(name);
-    QTest::mouseClick(form.ui.btnMd5, Qt::LeftButton);
+    QTest::mouseClick(qt.btnMd5, Qt::LeftButton);
   }
   std::string Result() { return form.ui.EditMd5->Text(); }
 
   TFrmKestrum form;
+  QtWindow qt{form};
   ScratchDir dir;
   NextModal onNextModal;
 };
 
 TEST_F(Window, StartsWithItsStoredLayout) {
-  EXPECT_EQ(form.windowTitle(), u"Kestrum"_s);
-  EXPECT_EQ(form.geometry(), QRect(385, 315, 456, 135));
-  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the size is fixed";
-  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(qt.form->windowTitle(), u"Kestrum"_s);
+  EXPECT_EQ(qt.form->geometry(), QRect(385, 315, 456, 135));
+  EXPECT_EQ(qt.form->minimumSize(), qt.form->maximumSize()) << "the size is fixed";
+  EXPECT_FALSE(qt.form->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(qt.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
   const struct {
     QWidget* control;
     QRect place;
   } controls[] = {
-      {form.ui.Bevel1, {8, 8, 441, 121}},   {form.ui.Image1, {168, 96, 267, 19}},
-      {form.ui.EditFn, {16, 19, 337, 21}},  {form.ui.EditMd5, {16, 48, 337, 21}},
-      {form.ui.btnOpen, {360, 18, 75, 21}}, {form.ui.btnMd5, {360, 48, 75, 21}},
+      {qt.Bevel1, {8, 8, 441, 121}},   {qt.Image1, {168, 96, 267, 19}},
+      {qt.EditFn, {16, 19, 337, 21}},  {qt.EditMd5, {16, 48, 337, 21}},
+      {qt.btnOpen, {360, 18, 75, 21}}, {qt.btnMd5, {360, 48, 75, 21}},
   };
   for (const auto& c : controls)
     EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
 
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
   EXPECT_EQ(Result(), "校验结果");
-  EXPECT_EQ(form.ui.btnOpen->text(), u"浏览..."_s);
-  EXPECT_EQ(form.ui.btnMd5->text(), u"计算"_s);
-  EXPECT_TRUE(form.ui.EditMd5->isReadOnly());
-  EXPECT_FALSE(form.ui.EditFn->isReadOnly());
-  EXPECT_EQ(form.ui.EditMd5->palette().color(QPalette::Base),
-            form.palette().color(QPalette::Window));
-  EXPECT_NE(form.ui.EditFn->palette().color(QPalette::Base),
-            form.palette().color(QPalette::Window));
-  EXPECT_FALSE(form.ui.Image1->pixmap().isNull());
-  EXPECT_EQ(form.font().pixelSize(), 11);
+  EXPECT_EQ(qt.btnOpen->text(), u"浏览..."_s);
+  EXPECT_EQ(qt.btnMd5->text(), u"计算"_s);
+  EXPECT_TRUE(qt.EditMd5->isReadOnly());
+  EXPECT_FALSE(qt.EditFn->isReadOnly());
+  EXPECT_EQ(qt.EditMd5->palette().color(QPalette::Base),
+            qt.form->palette().color(QPalette::Window));
+  EXPECT_NE(qt.EditFn->palette().color(QPalette::Base), qt.form->palette().color(QPalette::Window));
+  EXPECT_FALSE(qt.Image1->pixmap().isNull());
+  EXPECT_EQ(qt.form->font().pixelSize(), 11);
 }
 
 TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {
-  EXPECT_EQ(QApplication::focusWidget(), form.ui.EditFn);
-  EXPECT_EQ(form.ui.EditFn->selectedText().toStdString(), kPrompt);
-  QTest::keyClicks(form.ui.EditFn, "/tmp/x");  // the first key replaces the prompt
+  EXPECT_EQ(QApplication::focusWidget(), qt.EditFn);
+  EXPECT_EQ(qt.EditFn->selectedText().toStdString(), kPrompt);
+  QTest::keyClicks(qt.EditFn, "/tmp/x");  // the first key replaces the prompt
   EXPECT_EQ(form.ui.EditFn->Text(), "/tmp/x");
 }
 
 TEST_F(Window, TabVisitsTheControlsInOrderAndSelectsEditText) {
   form.ui.EditMd5->SetText("0123456789abcdef0123456789abcdef");
-  const QWidget* order[] = {form.ui.EditMd5, form.ui.btnOpen, form.ui.btnMd5, form.ui.EditFn};
+  const QWidget* order[] = {qt.EditMd5, qt.btnOpen, qt.btnMd5, qt.EditFn};
   for (const QWidget* expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected);
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(form.ui.EditMd5->selectedText(), u"0123456789abcdef0123456789abcdef"_s);
+  EXPECT_EQ(qt.EditMd5->selectedText(), u"0123456789abcdef0123456789abcdef"_s);
 
-  QTest::keyClicks(form.ui.EditMd5, "typed");  // the result cannot be typed over
+  QTest::keyClicks(qt.EditMd5, "typed");  // the result cannot be typed over
   EXPECT_EQ(Result(), "0123456789abcdef0123456789abcdef");
 
-  QTest::mouseClick(form.ui.EditFn, Qt::LeftButton);  // a click places the caret only
-  EXPECT_EQ(QApplication::focusWidget(), form.ui.EditFn);
-  EXPECT_TRUE(form.ui.EditFn->selectedText().isEmpty());
+  QTest::mouseClick(qt.EditFn, Qt::LeftButton);  // a click places the caret only
+  EXPECT_EQ(QApplication::focusWidget(), qt.EditFn);
+  EXPECT_TRUE(qt.EditFn->selectedText().isEmpty());
 }
 
 TEST_F(Window, ComputeShowsTheNotFoundMessageForWhatIsNoFile) {
@@ -200,30 +225,30 @@ TEST_F(Window, ComputePaintsTheStatusThenShowsTheCheckCode) {
       {"./over.bin", "over.bin", kComputingLarge},
   };
   PaintRecorder recorder;
-  form.ui.EditMd5->installEventFilter(&recorder);
+  qt.EditMd5->installEventFilter(&recorder);
   for (const auto& test : cases) {
     recorder.painted.clear();
-    form.ui.btnMd5->setFocus();
+    qt.btnMd5->setFocus();
     Compute(test.name);
     // Painted while the command ran: the status, and nothing after it until the command is done.
     EXPECT_EQ(recorder.painted.empty() ? "nothing painted" : recorder.painted.back(), test.status)
         << test.name;
     EXPECT_EQ(Result(), Md5sum(dir / test.file)) << test.name;
     EXPECT_EQ(form.ui.EditFn->Text(), test.name);
-    EXPECT_EQ(QApplication::focusWidget(), form.ui.btnMd5) << "the focus stays";
+    EXPECT_EQ(QApplication::focusWidget(), qt.btnMd5) << "the focus stays";
   }
 }
 
 TEST_F(Window, ButtonsClickOnSpaceAndEnterButEnterInAnEditDoesNothing) {
   WriteFile(dir / "f", Pattern(10));
   form.ui.EditFn->SetText((dir / "f").string());
-  QTest::keyClick(form.ui.EditFn, Qt::Key_Return);
-  QTest::keyClick(form.ui.EditFn, Qt::Key_Escape);
+  QTest::keyClick(qt.EditFn, Qt::Key_Return);
+  QTest::keyClick(qt.EditFn, Qt::Key_Escape);
   EXPECT_EQ(Result(), "校验结果");
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
     form.ui.EditMd5->SetText("");
-    form.ui.btnMd5->setFocus();
-    QTest::keyClick(form.ui.btnMd5, key);
+    qt.btnMd5->setFocus();
+    QTest::keyClick(qt.btnMd5, key);
     EXPECT_EQ(Result(), Md5sum(dir / "f")) << key;
   }
 }
@@ -261,10 +286,10 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
 // CTest runs this once more with a scale factor that makes the stored place reach past the
 // screen: the window moves just enough to lie inside it, and the dialog is no larger than it.
 TEST_F(Window, WindowAndDialogLieInsideTheScreen) {
-  const QRect screen = form.screen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(form.geometry())) << form.geometry() << " on " << screen;
+  const QRect screen = qt.form->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(qt.form->geometry())) << qt.form->geometry() << " on " << screen;
   if (QRect(385, 315, 456, 135).intersected(screen) == QRect(385, 315, 456, 135)) {
-    EXPECT_EQ(form.geometry().topLeft(), QPoint(385, 315)) << "the stored place when it fits";
+    EXPECT_EQ(qt.form->geometry().topLeft(), QPoint(385, 315)) << "the stored place when it fits";
   }
   QSize dialogSize;
   onNextModal.Then([&](QWidget* dialog) {
@@ -331,7 +356,7 @@ Seen Browse(TFrmKestrum& form, NextModal& onNextModal, const Choice& choice,
       dialog->reject();
     }
   });
-  QTest::mouseClick(form.ui.btnOpen, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(form.ui.btnOpen), Qt::LeftButton);
   return seen;
 }
 
@@ -415,90 +440,42 @@ TEST(CheckerRules, QueryFileSizeTakesTheNameLiterally) {
   EXPECT_EQ(QueryFileSize((dir / "missing").string()), 0u);
 }
 
-TEST(DesktopRules, TitleFromExecutable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/kestrum", "kestrum"},           {"/opt/KESTRUM.EXE", "Kestrum"},
-      {"/a.b/Kestrum.app.bin", "Kestrum"},       {"kEsTrUm", "kestrum"},
-      {"/usr/bin/window_tests", "window_tests"}, {"/x/.hidden", ""},
-  };
-  for (auto [path, title] : cases)
-    EXPECT_EQ(TitleFromExecutable(path), QString::fromUtf8(title)) << path;
-}
-
-TEST(DesktopRules, FullStopIsAddedAfterCharactersAboveIt) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Cannot open file \"/a\". Is a directory", "Cannot open file \"/a\". Is a directory."},
-      {"Ends with a stop.", "Ends with a stop."},
-      {"Ends with a comma,", "Ends with a comma,"},
-      {"Ends with a digit 7", "Ends with a digit 7."},
-      {"不能打开", "不能打开."},
-      {"Ends with a slash/", "Ends with a slash/."},
-      {"", ""},
-  };
-  for (auto [message, shown] : cases)
-    EXPECT_EQ(WithFullStop(QString::fromUtf8(message)), QString::fromUtf8(shown));
-}
-
-TEST(DesktopRules, DesignMetricsScaling) {
-  const struct {
-    int number, numerator, denominator, result;
-  } cases[] = {
-      {11, 96, 96, 11}, {11, 120, 96, 14}, {11, 144, 96, 17}, {11, 192, 96, 22}, {13, 16, 13, 16}};
-  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result);
-
-  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 13), QRect(16, 19, 337, 21));
-  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 16), QRect(20, 23, 415, 26));
-  EXPECT_EQ(ScaleByTextHeight({0, 0, 456, 135}, 26), QRect(0, 0, 912, 270));
-}
-
-TEST(DesktopRules, KeepInsideMovesJustEnough) {
-  const QRect screen(0, 0, 640, 400);
-  const struct {
-    QRect window, kept;
-  } cases[] = {
-      {{385, 315, 456, 135}, {184, 265, 456, 135}},  // past the right and the bottom
-      {{100, 100, 456, 135}, {100, 100, 456, 135}},  // inside: left alone
-      {{-20, -5, 100, 50}, {0, 0, 100, 50}},         // past the left and the top
-      {{300, 10, 912, 500}, {0, 0, 912, 500}},       // larger than the screen: top left inside
-      {{0, 0, 640, 400}, {0, 0, 640, 400}},          // exactly the screen
-  };
-  for (const auto& c : cases) EXPECT_EQ(KeepInside(c.window, screen), c.kept) << c.window;
-  EXPECT_EQ(KeepInside({1250, 700, 100, 100}, {640, 0, 640, 400}), QRect(1180, 300, 100, 100))
-      << "a second monitor to the right";
-}
-
 // A form designed like the window, with a font whose text height is not 13: places and sizes
 // scale, but an auto-sized picture keeps its picture's size.
-TEST(DesktopRules, AutoSizedPictureKeepsItsSizeWhenTheFormScales) {
+TEST(QtDesktop, AutoSizedPictureKeepsItsSizeWhenTheFormScales) {
   struct Form : TForm {
-    TImage* image = new TImage(this);
-    TEdit* edit = new TEdit(this);
-    explicit Form(int fontPixels) {
-      image->setPixmap(QPixmap(267, 19));
-      image->setGeometry(168, 96, 267, 19);
-      image->setProperty("AutoSize", true);
-      edit->setGeometry(16, 19, 337, 21);
-      resize(456, 135);
-      ApplyDesignMetrics({0, 0}, u"MS Sans Serif"_s, fontPixels);
+    TImage* image;
+    TEdit* edit;
+    explicit Form(int points) {
+      image = Add<TImage>({.Name = "image",
+                           .Bounds = {168, 96, 267, 19},
+                           .Picture = ":/kestrum/banner.bmp",
+                           .AutoSize = true});
+      edit = Add<TEdit>({.Name = "edit", .Bounds = {16, 19, 337, 21}});
+      ApplyLayout({.Caption = "scaled",
+                   .Bounds = {0, 0, 456, 135},
+                   .FontName = "MS Sans Serif",
+                   .FontPoints = points});
     }
   };
-  for (int pixels : {9, 10, 16, 22}) {
-    Form form(pixels);
-    const int textHeight = QFontMetrics(form.font()).height();
-    ASSERT_NE(textHeight, 13) << pixels;
-    EXPECT_EQ(form.edit->geometry(), ScaleByTextHeight({16, 19, 337, 21}, textHeight)) << pixels;
-    EXPECT_EQ(form.image->geometry(),
-              QRect(ScaleByTextHeight({168, 96, 267, 19}, textHeight).topLeft(), QSize(267, 19)))
-        << pixels;
-    EXPECT_EQ(form.size(), ScaleByTextHeight({0, 0, 456, 135}, textHeight).size()) << pixels;
+  for (int points : {6, 7, 12, 16}) {
+    Form form(points);
+    const int textHeight = QFontMetrics(QtWidget(&form)->font()).height();
+    ASSERT_NE(textHeight, 13) << points;
+    const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
+    EXPECT_EQ(QtWidget(form.edit)->geometry(), scaled({16, 19, 337, 21})) << points;
+    EXPECT_EQ(QtWidget(form.image)->geometry(),
+              QRect(scaled({168, 96, 267, 19}).topLeft(), QSize(267, 19)))
+        << points;
+    EXPECT_EQ(QtWidget(&form)->size(), scaled({0, 0, 456, 135}).size()) << points;
   }
 }
 
-TEST(DesktopRules, FilterTextInQtsForm) {
-  EXPECT_EQ(QtNameFilters(u"所有文件|*.*|文本文件|*.text"_s),
+TEST(QtDesktop, FilterTextInQtsForm) {
+  EXPECT_EQ(QtNameFilters("所有文件|*.*|文本文件|*.text"),
             (QStringList{u"所有文件 (*)"_s, u"文本文件 (*.text)"_s}));
-  EXPECT_EQ(QtNameFilters(u"Pictures|*.png;*.bmp"_s), QStringList{u"Pictures (*.png *.bmp)"_s});
-  EXPECT_EQ(QtNameFilters(u""_s), QStringList{});
+  EXPECT_EQ(QtNameFilters("Pictures|*.png;*.bmp"), QStringList{u"Pictures (*.png *.bmp)"_s});
+  EXPECT_EQ(QtNameFilters(""), QStringList{});
 }
 
 }  // namespace

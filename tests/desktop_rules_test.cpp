@@ -1,0 +1,79 @@
+// The desktop framework's rules, the same on every system: the title, the full stop, the
+// scaling, keeping a window on the screen, and the filter's entries.
+#include <gtest/gtest.h>
+
+#include "platform/Desktop.h"
+
+void PrintTo(const TRect& r, std::ostream* out) {
+  *out << r.Left << ',' << r.Top << ' ' << r.Width << 'x' << r.Height;
+}
+
+namespace {
+
+TEST(DesktopRules, TitleFromExecutable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/kestrum", "kestrum"},
+      {"/opt/KESTRUM.EXE", "Kestrum"},
+      {"/a.b/Kestrum.app.bin", "Kestrum"},
+      {"kEsTrUm", "kestrum"},
+      {"/usr/bin/window_tests", "window_tests"},
+      {"/x/.hidden", ""},
+      {"C:\\Program Files\\Kestrum\\Kestrum.exe", "Kestrum"},
+      {"Z:\\tmp\\KESTRUM.EXE", "Kestrum"},
+      {"C:\\校验\\校验Tool.exe", "校验tool"},
+  };
+  for (auto [path, title] : cases) EXPECT_EQ(TitleFromExecutable(path), title) << path;
+}
+
+TEST(DesktopRules, FullStopIsAddedAfterCharactersAboveIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Cannot open file \"/a\". Is a directory", "Cannot open file \"/a\". Is a directory."},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a comma,", "Ends with a comma,"},
+      {"Ends with a digit 7", "Ends with a digit 7."},
+      {"不能打开", "不能打开."},
+      {"Ends with a slash/", "Ends with a slash/."},
+      {"", ""},
+  };
+  for (auto [message, shown] : cases) EXPECT_EQ(WithFullStop(message), shown);
+}
+
+TEST(DesktopRules, DesignMetricsScaling) {
+  const struct {
+    int number, numerator, denominator, result;
+  } cases[] = {{11, 96, 96, 11}, {11, 120, 96, 14}, {11, 144, 96, 17}, {11, 192, 96, 22},
+               {13, 16, 13, 16}, {8, 96, 72, 11},   {-7, 3, 2, -11}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MulDivRounded(c.number, c.numerator, c.denominator), c.result);
+
+  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 13), (TRect{16, 19, 337, 21}));
+  EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 16), (TRect{20, 23, 415, 26}));
+  EXPECT_EQ(ScaleByTextHeight({0, 0, 456, 135}, 26), (TRect{0, 0, 912, 270}));
+}
+
+TEST(DesktopRules, KeepInsideMovesJustEnough) {
+  const TRect screen{0, 0, 640, 400};
+  const struct {
+    TRect window, kept;
+  } cases[] = {
+      {{385, 315, 456, 135}, {184, 265, 456, 135}},  // past the right and the bottom
+      {{100, 100, 456, 135}, {100, 100, 456, 135}},  // inside: left alone
+      {{-20, -5, 100, 50}, {0, 0, 100, 50}},         // past the left and the top
+      {{300, 10, 912, 500}, {0, 0, 912, 500}},       // larger than the screen: top left inside
+      {{0, 0, 640, 400}, {0, 0, 640, 400}},          // exactly the screen
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepInside(c.window, screen), c.kept);
+  EXPECT_EQ(KeepInside({1250, 700, 100, 100}, {640, 0, 640, 400}), (TRect{1180, 300, 100, 100}))
+      << "a second monitor to the right";
+}
+
+TEST(DesktopRules, FilterEntries) {
+  EXPECT_EQ(FilterEntries("所有文件|*.*|文本文件|*.text"),
+            (std::vector<TFilterEntry>{{"所有文件", "*.*"}, {"文本文件", "*.text"}}));
+  EXPECT_EQ(FilterEntries("Pictures|*.png;*.bmp"),
+            (std::vector<TFilterEntry>{{"Pictures", "*.png;*.bmp"}}));
+  EXPECT_EQ(FilterEntries("Text without patterns"), std::vector<TFilterEntry>{});
+  EXPECT_EQ(FilterEntries(""), std::vector<TFilterEntry>{});
+}
+
+}  // namespace

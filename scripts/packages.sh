@@ -15,10 +15,15 @@ install_missing() {
 
 # What building the program needs; the window's Chinese texts need a CJK font, and Qt's own
 # dialogs follow the user's language with Qt's translations.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-wqy-microhei)
+# The window's layout code is made from its Designer form by a Python script.
+BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-dejavu-core fonts-wqy-microhei)
+
+# What the end-to-end tests drive a window with: a virtual X server, a window manager, keys,
+# the clipboard, window queries and screenshots.
+E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei)
 
 # What the Windows builds need: the MinGW-w64 cross compilers, and Wine to run the programs.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
+WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
 
 # Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then
 # 32-bit Wine cannot start. Tried with the smallest such program, which only exits with status 0.

@@ -9,39 +9,8 @@ mkdir -p "$artefacts"
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$artefacts/kestrum-failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# Polls a command until it succeeds, for up to 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# A free display number, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-
-# Without a window manager nothing gets the keyboard focus.
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+source "$(dirname "$0")/common.sh"
+start_x_server
 
 LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
@@ -52,17 +21,8 @@ wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the wind
 
 title=$(xprop -id "$window" _NET_WM_NAME | sed 's/^[^"]*"\(.*\)"$/\1/')
 [ "$title" = Kestrum ] || fail "title is '$title'"
-size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+size=$(client_size "$window")
 [ "$size" = 456x135 ] || fail "client area is $size"
-
-# Copies the text of the focused field through the clipboard; a marker first, so that a copy
-# that copies nothing cannot pass for one.
-copy_focused_field() {
-  printf 'nothing copied' | xclip -selection clipboard -i >/dev/null 2>&1
-  xdotool key ctrl+c
-  wait_for sh -c '[ "$(xclip -o -selection clipboard)" != "nothing copied" ]' || true
-  xclip -o -selection clipboard 2>/dev/null
-}
 
 # Compute with the prompt still in the file name: the not-found message, in Chinese.
 xdotool key Tab Tab Tab space Tab Tab

@@ -7,21 +7,9 @@
 
 #include "platform/Files.h"
 #include "support.h"
+#include "win32/system_text.h"
 
 namespace {
-
-// What FormatMessageW says for an error code, as the messages quote it: the reason's text
-// differs between Windows versions and Wine, and with the user's language.
-std::string SystemText(DWORD error) {
-  wchar_t text[512] = {};
-  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, text, 512, nullptr);
-  while (length > 0 &&
-         std::wstring_view(L" \t\r\n.").find(text[length - 1]) != std::wstring_view::npos) {
-    length--;
-  }
-  return Utf8(std::filesystem::path(std::wstring(text, length)));
-}
 
 // Another open of the file, as another program would make it; closed with the object.
 struct Open {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "support.h"
+#include "win32/system_text.h"
 
 std::string Md5sum(const std::filesystem::path& file) {
   HCRYPTPROV provider = 0;
@@ -42,4 +43,15 @@ ScratchDir::ScratchDir() {
     if (::CreateDirectoryW(path_.c_str(), nullptr)) return;
   }
   throw std::runtime_error("cannot make a scratch folder");
+}
+
+std::string SystemText(unsigned long error) {
+  wchar_t text[512] = {};
+  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, 512, nullptr);
+  while (length > 0 &&
+         std::wstring_view(L" \t\r\n.").find(text[length - 1]) != std::wstring_view::npos) {
+    length--;
+  }
+  return Utf8(std::filesystem::path(std::wstring(text, length)));
 }

@@ -236,6 +236,10 @@ TForm::TForm() {
   // The size and place come with the layout; until then the window is hidden.
   handle_ = ::CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                               nullptr, nullptr, Instance(), nullptr);
+  // The size cannot change: the system menu says so from the start, not only once it is opened.
+  HMENU menu = ::GetSystemMenu(H(this), FALSE);
+  ::EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
+  ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
 }
 
 TForm::~TForm() {

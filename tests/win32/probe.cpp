@@ -1,0 +1,48 @@
+// probe: what the end-to-end test does on the Windows side, as another program would.
+//   probe hold PATH   opens the file for reading with no sharing, says "held" and keeps it open
+//                     for a minute or until it is ended;
+//   probe box         prints the title and the text of the message box in the foreground;
+//   probe reason N    prints the system's text for error code N, as the program quotes it.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/Process.h"
+#include "platform/win32/Text.h"
+
+namespace {
+
+std::string TextOf(HWND window) {
+  std::wstring text(::GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return Utf8(text);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const auto arguments = ProgramArguments(argc, argv);
+  if (arguments.size() == 2 && arguments[0] == "hold") {
+    HANDLE file = ::CreateFileW(Wide(arguments[1]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::puts("held");
+    std::fflush(stdout);
+    ::Sleep(60'000);
+    ::CloseHandle(file);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "box") {
+    HWND box = ::GetForegroundWindow();
+    wchar_t kind[16] = {};
+    ::GetClassNameW(box, kind, 16);
+    if (std::wstring_view(kind) != L"#32770") return 1;
+    std::printf("%s\n%s\n", TextOf(box).c_str(), TextOf(::GetDlgItem(box, 0xFFFF)).c_str());
+    return 0;
+  }
+  if (arguments.size() == 2 && arguments[0] == "reason") {
+    std::printf("%s\n", ReasonText(std::stoul(arguments[1])).c_str());
+    return 0;
+  }
+  return 2;
+}

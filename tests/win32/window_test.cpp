@@ -1,0 +1,484 @@
+// The checker window on Win32, run under Wine in a virtual X server: the created controls
+// against the stored layout, the start state, Compute, the error box, Browse with the system's
+// dialog, and the filter in the system's form. Usage: window_tests LAYOUT.ui [gtest flags]
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "UnitMain.h"
+#include "platform/win32/Text.h"
+#include "platform/win32/Win32Desktop.h"
+#include "support.h"
+#include "win32/system_text.h"
+
+void PrintTo(const TRect& r, std::ostream* out) {
+  *out << r.Left << ',' << r.Top << ' ' << r.Width << 'x' << r.Height;
+}
+
+namespace {
+
+std::string layoutFile;  // the Designer form, from the command line
+
+const std::string kPrompt = "请选择需要校验的文件...";
+const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
+const std::string kComputing = "正在计算校验码....";
+
+// What the Designer form says of one control, read from the form itself.
+struct Stored {
+  std::string kind, name, text;
+  TRect bounds;
+  bool readOnly = false;
+};
+
+struct StoredForm {
+  TRect bounds;
+  std::string caption;
+  std::vector<Stored> controls;
+  std::vector<std::string> tabOrder;
+};
+
+StoredForm ReadLayout(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string ui = text.str();
+  const std::regex rect(
+      R"re(<rect>\s*<x>(-?\d+)</x>\s*<y>(-?\d+)</y>\s*<width>(\d+)</width>\s*<height>(\d+)</height>)re");
+  const std::regex string(R"re(<property name="(text|windowTitle)">\s*<string>([^<]*)</string>)re");
+  const auto bounds = [&](const std::string& part) {
+    std::smatch m;
+    std::regex_search(part, m, rect);
+    return TRect{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  };
+  const auto textOf = [&](const std::string& part) {
+    std::smatch m;
+    return std::regex_search(part, m, string) ? m[2].str() : std::string();
+  };
+
+  StoredForm form;
+  // The form's own properties come before its first control; each control's up to the next.
+  const std::regex widget(R"re(<widget class="(\w+)" name="(\w+)">)re");
+  std::vector<std::smatch> found;
+  for (auto it = std::sregex_iterator(ui.begin(), ui.end(), widget); it != std::sregex_iterator();
+       ++it) {
+    found.push_back(*it);
+  }
+  const std::string head =
+      ui.substr(found[0].position(), found[1].position() - found[0].position());
+  form.bounds = bounds(head);
+  form.caption = textOf(head);
+  for (std::size_t i = 1; i < found.size(); i++) {
+    const auto end =
+        i + 1 < found.size() ? found[i + 1].position() : ui.find("</widget>\n </widget>");
+    const std::string part = ui.substr(found[i].position(), end - found[i].position());
+    form.controls.push_back({found[i][1], found[i][2], textOf(part), bounds(part),
+                             part.find("<property name=\"readOnly\">") != std::string::npos});
+  }
+  const std::regex tabstop(R"re(<tabstop>(\w+)</tabstop>)re");
+  for (auto it = std::sregex_iterator(ui.begin(), ui.end(), tabstop); it != std::sregex_iterator();
+       ++it) {
+    form.tabOrder.push_back((*it)[1]);
+  }
+  return form;
+}
+
+HWND H(const TControl* control) {
+  return static_cast<HWND>(control->Handle());
+}
+
+std::string TextOf(HWND window) {
+  std::wstring text(::GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return Utf8(text);
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return Utf8(std::wstring(name));
+}
+
+TRect ClientBounds(HWND control) {
+  RECT r;
+  ::GetWindowRect(control, &r);
+  POINT corner{r.left, r.top};
+  ::ScreenToClient(::GetParent(control), &corner);
+  return {corner.x, corner.y, r.right - r.left, r.bottom - r.top};
+}
+
+// Pumps the window's messages for a while, as the message loop would.
+void Pump(int milliseconds = 50) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    Application->ProcessMessages();
+    ::Sleep(5);
+  }
+}
+
+// Runs an action on the next modal window of this process (the error box or the open-file
+// dialog) from another thread, as a person would at the screen, while the test's thread is held
+// in the modal loop. The thread ends with the object; a window that does not come within the
+// deadline is a failure.
+class NextModal {
+ public:
+  explicit NextModal(std::function<void(HWND)> act)
+      : thread_([this, act] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            if (HWND modal = Find(); modal && ::IsWindowVisible(modal)) {
+              ::Sleep(100);  // let it finish setting itself up
+              act(modal);
+              came_ = true;
+              return;
+            }
+            ::Sleep(20);
+          }
+        }) {}
+  ~NextModal() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Came() const { return came_; }
+
+ private:
+  // A dialog window (the system's class "#32770") of this process.
+  static BOOL CALLBACK IsOurDialog(HWND window, LPARAM result) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process == ::GetCurrentProcessId() && ClassOf(window) == "#32770") {
+      *reinterpret_cast<HWND*>(result) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static HWND Find() {
+    HWND found = nullptr;
+    ::EnumWindows(IsOurDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  std::atomic<bool> stop_ = false, came_ = false;
+  std::thread thread_;
+};
+
+// Whether a box shows the icon among its controls.
+bool HasIcon(HWND box, HICON icon) {
+  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) == icon) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::ShowWindow(H(&form), SW_SHOWNORMAL);
+    ::SetForegroundWindow(H(&form));
+    Pump(200);
+  }
+  void Compute(const std::string& name) {
+    form.ui.EditFn->SetText(name);
+    ::SendMessageW(H(form.ui.btnMd5), BM_CLICK, 0, 0);
+    Pump();
+  }
+  std::string Result() { return form.ui.EditMd5->Text(); }
+
+  TFrmKestrum form;
+  ScratchDir dir;
+};
+
+TEST_F(Window, ControlsAreTheStoredLayout) {
+  const StoredForm stored = ReadLayout(layoutFile);
+  ASSERT_EQ(stored.controls.size(), 6u);
+  HWND window = H(&form);
+  EXPECT_EQ(TextOf(window), stored.caption);
+  RECT client;
+  ::GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  EXPECT_EQ((TRect{origin.x, origin.y, client.right, client.bottom}), stored.bounds);
+
+  // A single fixed border, system menu and minimise; the menu's maximise and size greyed.
+  const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  HMENU menu = ::GetSystemMenu(window, FALSE);
+  EXPECT_TRUE(::GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(::GetMenuState(menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED);
+
+  const std::map<std::string, TControl*> created = {
+      {"Bevel1", form.ui.Bevel1},   {"Image1", form.ui.Image1},   {"EditFn", form.ui.EditFn},
+      {"EditMd5", form.ui.EditMd5}, {"btnOpen", form.ui.btnOpen}, {"btnMd5", form.ui.btnMd5}};
+  const std::map<std::string, std::string> classes = {
+      {"TBevel", "Static"}, {"TImage", "Static"}, {"TEdit", "Edit"}, {"TButton", "Button"}};
+  for (const Stored& control : stored.controls) {
+    HWND made = H(created.at(control.name));
+    EXPECT_EQ(ClientBounds(made), control.bounds) << control.name;
+    EXPECT_EQ(ClassOf(made), classes.at(control.kind)) << control.name;
+    if (control.kind == "TEdit" || control.kind == "TButton") {
+      EXPECT_EQ(TextOf(made), control.text) << control.name;
+    }
+    if (control.kind == "TEdit") {
+      EXPECT_EQ((::GetWindowLongW(made, GWL_STYLE) & ES_READONLY) != 0, control.readOnly)
+          << control.name;
+    }
+  }
+
+  // The banner is the 267 x 19 picture from the resources, and the image its size.
+  BITMAP banner{};
+  HANDLE picture =
+      reinterpret_cast<HANDLE>(::SendMessageW(H(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0));
+  ASSERT_TRUE(picture);
+  ::GetObjectW(picture, sizeof banner, &banner);
+  EXPECT_EQ(banner.bmWidth, 267);
+  EXPECT_EQ(banner.bmHeight, 19);
+
+  // Tab moves through the stored order.
+  std::vector<std::string> order;
+  const std::map<HWND, std::string> names = [&] {
+    std::map<HWND, std::string> byHandle;
+    for (const auto& [name, control] : created) byHandle[H(control)] = name;
+    return byHandle;
+  }();
+  HWND stop = ::GetNextDlgTabItem(window, nullptr, FALSE);
+  for (std::size_t i = 0; stop && i < stored.tabOrder.size(); i++) {
+    order.push_back(names.at(stop));
+    stop = ::GetNextDlgTabItem(window, stop, FALSE);
+  }
+  EXPECT_EQ(order, stored.tabOrder);
+
+  // The font: "MS Sans Serif" 8 points at 96 pixels per inch, scaled to the screen's.
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDivRounded(11, dpi, 96));
+  EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
+
+  // The edits' backgrounds: the window colour, and the button face for the read-only result.
+  HDC dc = ::GetDC(window);
+  EXPECT_EQ(::SendMessageW(window, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                           reinterpret_cast<LPARAM>(H(form.ui.EditFn))),
+            reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW)));
+  EXPECT_EQ(::SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                           reinterpret_cast<LPARAM>(H(form.ui.EditMd5))),
+            reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE)));
+  ::ReleaseDC(window, dc);
+}
+
+TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {
+  EXPECT_EQ(::GetFocus(), H(form.ui.EditFn));
+  DWORD start = 1, end = 0;
+  ::SendMessageW(H(form.ui.EditFn), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(H(form.ui.EditFn))));
+}
+
+TEST_F(Window, ComputeShowsTheNotFoundMessageOrTheCheckCode) {
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& name :
+       {kPrompt, std::string(), Utf8(dir / "folder"), Utf8(dir / "missing"), Utf8(dir / "*.bin")}) {
+    form.ui.EditMd5->SetText("before");
+    Compute(name);
+    EXPECT_EQ(Result(), kNotFound) << name;
+    EXPECT_EQ(form.ui.EditFn->Text(), name) << "the file name is left alone";
+  }
+  WriteFile(dir / "校验 文件.bin", Pattern(300000));
+  const std::string expected = Md5sum(dir / "校验 文件.bin");
+  for (int run = 0; run < 2; run++) {
+    Compute(Utf8(dir / "校验 文件.bin"));
+    EXPECT_EQ(Result(), expected) << "run " << run;
+  }
+  CurrentDirectory inside(dir.path());
+  Compute("校验 文件.bin");
+  EXPECT_EQ(Result(), expected) << "a relative name";
+}
+
+TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
+  WriteFile(dir / "held.bin", Pattern(10));
+  const std::string expected = Md5sum(dir / "held.bin");
+  HANDLE holder = ::CreateFileW((dir / "held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  std::string title, text;
+  bool errorIcon = false;
+  HWND owner = nullptr;
+  {
+    NextModal box([&](HWND modal) {
+      title = TextOf(modal);
+      text = TextOf(::GetDlgItem(modal, 0xFFFF));  // the message box's text
+      errorIcon = HasIcon(modal, ::LoadIconW(nullptr, IDI_ERROR));
+      owner = ::GetWindow(modal, GW_OWNER);
+      ::PostMessageW(modal, WM_COMMAND, IDOK, 0);
+    });
+    Compute(Utf8(dir / "held.bin"));
+    EXPECT_TRUE(box.Came());
+  }
+  EXPECT_EQ(title, "window_tests");  // the title rule applied to this executable's name
+  EXPECT_EQ(text, "Cannot open file \"" + Utf8(dir / "held.bin") + "\". " +
+                      SystemText(ERROR_SHARING_VIOLATION) + ".");
+  EXPECT_TRUE(errorIcon);
+  EXPECT_EQ(owner, H(&form));
+  EXPECT_EQ(Result(), kComputing) << "the status stays";
+
+  ::CloseHandle(holder);
+  Compute(Utf8(dir / "held.bin"));
+  EXPECT_EQ(Result(), expected);
+}
+
+// The open-file dialog's controls, as the system numbers them.
+constexpr int kFilterBox = 0x470;  // cmb1
+constexpr int kNameBox = 0x47c;    // cmb13
+
+std::string FilterShown(HWND dialog) {
+  HWND box = ::GetDlgItem(dialog, kFilterBox);
+  const int selected = static_cast<int>(::SendMessageW(box, CB_GETCURSEL, 0, 0));
+  std::wstring text(::SendMessageW(box, CB_GETLBTEXTLEN, selected, 0) + 1, L'\0');
+  text.resize(::SendMessageW(box, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text.data())));
+  return Utf8(text);
+}
+
+TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
+  WriteFile(dir / "notes.text", {1});
+  form.ui.EditMd5->SetText("unchanged");
+  std::string filter, offered;
+  int entries = 0;
+  TRect placed;
+  const auto browse = [&](const std::string& name, int pickFilter, bool confirm) {
+    NextModal dialog([&](HWND modal) {
+      filter = FilterShown(modal);
+      offered = TextOf(::GetDlgItem(modal, kNameBox));
+      entries = static_cast<int>(::SendDlgItemMessageW(modal, kFilterBox, CB_GETCOUNT, 0, 0));
+      RECT r;
+      ::GetWindowRect(modal, &r);
+      placed = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      if (pickFilter) {
+        ::SendDlgItemMessageW(modal, kFilterBox, CB_SETCURSEL, pickFilter - 1, 0);
+        // What the box tells its dialog when a person picks an entry.
+        for (WORD note : {CBN_SELCHANGE, CBN_SELENDOK}) {
+          ::SendMessageW(modal, WM_COMMAND, MAKEWPARAM(kFilterBox, note),
+                         reinterpret_cast<LPARAM>(::GetDlgItem(modal, kFilterBox)));
+        }
+      }
+      if (!name.empty()) ::SetDlgItemTextW(modal, kNameBox, Wide(name).c_str());
+      ::PostMessageW(modal, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+    });
+    ::SendMessageW(H(form.ui.btnOpen), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_TRUE(dialog.Came());
+  };
+
+  browse(Utf8(dir / "notes.text"), 0, false);  // cancelled: nothing changes
+  EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(filter, "所有文件");
+
+  // Centred across the monitor, a third of the free height above.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromWindow(H(&form), MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_NEAR(placed.Left, work.left + (work.right - work.left - placed.Width) / 2, 1);
+  EXPECT_NEAR(placed.Top, work.top + (work.bottom - work.top - placed.Height) / 3, 1);
+
+  browse(Utf8(dir / "notes.text"), 2, true);
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(dir / "notes.text"));
+  EXPECT_EQ(Result(), "unchanged");
+
+  browse("", 1, false);  // the second entry and the path come back; a cancel keeps them
+  EXPECT_EQ(filter, "文本文件");
+  EXPECT_NE(offered.find("notes.text"), std::string::npos) << offered;
+  browse("", 0, false);
+  EXPECT_EQ(filter, "文本文件");
+
+  browse(Utf8(dir / "new.bin"), 1, true);  // a name that does not exist may be chosen
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(dir / "new.bin"));
+}
+
+// A wide literal with the null characters inside it.
+template <std::size_t N>
+std::wstring Nulls(const wchar_t (&text)[N]) {
+  return std::wstring(text, N - 1);
+}
+
+TEST(Win32Desktop, FilterInTheSystemsForm) {
+  EXPECT_EQ(Win32Filter("所有文件|*.*|文本文件|*.text"),
+            Nulls(L"所有文件\0*.*\0文本文件\0*.text\0\0"));
+  EXPECT_EQ(Win32Filter("Pictures|*.png;*.bmp"), Nulls(L"Pictures\0*.png;*.bmp\0\0"));
+  EXPECT_EQ(Win32Filter(""), Nulls(L"\0"));
+}
+
+// The program's resources, which this test program carries too: version information, the icon
+// at its sizes, and the manifest.
+TEST(Resources, VersionIconAndManifest) {
+  std::wstring self(32768, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  std::vector<char> info(::GetFileVersionInfoSizeW(self.c_str(), nullptr));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(::GetFileVersionInfoW(self.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", &value, &length));
+  const auto* fixed = static_cast<VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);  // .0.1
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &value, &length));
+  EXPECT_EQ(static_cast<WORD*>(value)[0], 0x0804);  // Chinese (PRC)
+  EXPECT_EQ(static_cast<WORD*>(value)[1], 936);     // code page
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\StringFileInfo\\080403a8\\ProductVersion", &value,
+                               &length));
+  EXPECT_EQ(std::wstring(static_cast<wchar_t*>(value)), L"1.0.0.0");
+
+  for (int size : {16, 32, 48, 256}) {
+    HICON icon = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), L"KESTRUM", IMAGE_ICON, size, size, 0));
+    ASSERT_TRUE(icon) << size;
+    ICONINFO parts{};
+    ::GetIconInfo(icon, &parts);
+    BITMAP colour{};
+    ::GetObjectW(parts.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, size);
+    ::DeleteObject(parts.hbmColor);
+    ::DeleteObject(parts.hbmMask);
+    ::DestroyIcon(icon);
+  }
+
+  HRSRC manifest = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_TRUE(manifest);
+  const std::string text(
+      static_cast<const char*>(::LockResource(::LoadResource(nullptr, manifest))),
+      ::SizeofResource(nullptr, manifest));
+  for (const char* part :
+       {"Microsoft.Windows.Common-Controls", "PerMonitorV2",
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) layoutFile = argv[1];
+  Application->Initialize();
+  const int status = RUN_ALL_TESTS();
+  Application->Finalize();
+  return status;
+}

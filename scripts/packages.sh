@@ -20,7 +20,9 @@ BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-
 
 # What the end-to-end tests drive a window with: a virtual X server, a window manager, keys,
 # the clipboard, window queries and screenshots.
-E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei)
+# A screen reader's view comes over AT-SPI, read with pyatspi on a session bus of its own.
+E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei
+  dbus at-spi2-core python3-pyatspi)
 
 # What the Windows builds need: the MinGW-w64 cross compilers, and Wine to run the programs.
 WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)

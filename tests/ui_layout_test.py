@@ -49,9 +49,9 @@ class UiLayout(unittest.TestCase):
         self.assertEqual(status, 0)
         for line in [
             'EditMd5 = form.Add<TEdit>({.Name = "EditMd5", .Bounds = {16, 48, 337, 21}, '
-            '.Text = "校验结果", .ReadOnly = true, .Color = TColor::clBtnFace, .TabOrder = 1});',
+            '.Text = "校验结果", .AccessibleName = "校验结果", .ReadOnly = true, .Color = TColor::clBtnFace, .TabOrder = 1});',
             'Image1 = form.Add<TImage>({.Name = "Image1", .Bounds = {168, 96, 267, 19}, '
-            '.Picture = ":/kestrum/banner.bmp", .AutoSize = true});',
+            '.AccessibleName = "Kestrum 横幅", .Picture = ":/kestrum/banner.bmp", .AutoSize = true});',
             'form.ApplyLayout({.Caption = "Kestrum", .Bounds = {385, 315, 456, 135}, '
             '.FontName = "MS Sans Serif", .FontPoints = 8, .Icon = ":/kestrum/kestrum.png"});',
         ]:

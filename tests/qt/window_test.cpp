@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -281,6 +282,45 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   ::close(holder);
   Compute((dir / "held.bin").string());
   EXPECT_EQ(Result(), Md5sum(dir / "held.bin"));
+}
+
+// What a screen reader is told of the window: roles, names and states in the stored layout,
+// and the focus moving in tab order.
+TEST_F(Window, ScreenReadersCanNameEveryControl) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(qt.form);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), u"Kestrum"_s);
+
+  const struct {
+    QWidget* control;
+    QAccessible::Role role;
+    QString name;
+    bool focusable, readOnly;
+  } controls[] = {
+      {qt.EditFn, QAccessible::EditableText, u"文件名"_s, true, false},
+      {qt.EditMd5, QAccessible::EditableText, u"校验结果"_s, true, true},
+      {qt.btnOpen, QAccessible::Button, u"浏览..."_s, true, false},
+      {qt.btnMd5, QAccessible::Button, u"计算"_s, true, false},
+      {qt.Image1, QAccessible::Graphic, u"Kestrum 横幅"_s, false, true},  // a picture is read only
+  };
+  for (const auto& c : controls) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
+    ASSERT_NE(control, nullptr) << c.name.toStdString();
+    EXPECT_EQ(control->role(), c.role) << c.name.toStdString();
+    EXPECT_EQ(control->text(QAccessible::Name), c.name);
+    EXPECT_EQ(control->state().focusable, c.focusable) << c.name.toStdString();
+    EXPECT_EQ(control->state().readOnly, c.readOnly) << c.name.toStdString();
+    EXPECT_EQ(control->parent()->object(), qt.form) << c.name.toStdString();
+  }
+
+  QStringList order;
+  for (int i = 0; i < 4; i++) {
+    order << QAccessible::queryAccessibleInterface(QApplication::focusWidget())
+                 ->text(QAccessible::Name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order, (QStringList{u"文件名"_s, u"校验结果"_s, u"浏览..."_s, u"计算"_s}));
 }
 
 // CTest runs this once more with a scale factor that makes the stored place reach past the

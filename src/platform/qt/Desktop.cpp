@@ -1,4 +1,5 @@
 // The desktop framework on Qt 6 Widgets.
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
@@ -41,6 +42,19 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     NoDisplay(why.c_str());
   }
   startMessages.emplace_back(type, message);
+}
+
+// Marks the widgets that are forms, for the accessibility factory below.
+constexpr char kFormProperty[] = "kestrumForm";
+
+// A form is announced to screen readers as a window (a frame), named by its caption; Qt's own
+// interface for a plain top-level widget says "client area".
+QAccessibleInterface* FormAccessibility(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget && widget->isWindow() && widget->property(kFormProperty).toBool()) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  }
+  return nullptr;
 }
 
 QString Q(const std::string& text) {
@@ -111,6 +125,8 @@ void TApplication::Initialize() {
   for (const auto& [type, message] : startMessages) qt_message_output(type, {}, message);
   startMessages.clear();
 
+  QAccessible::installFactory(FormAccessibility);
+
   auto* translator = new QTranslator(application.get());
   if (translator->load(QLocale(), u"qtbase"_s, u"_"_s,
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -148,9 +164,11 @@ void TApplication::ShowException(const std::string& message) {
 }
 
 TForm::TForm() {
-  handle_ = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                     Qt::WindowCloseButtonHint);
+  auto* form = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowCloseButtonHint);
+  form->setProperty(kFormProperty, true);
+  handle_ = form;
 }
 
 TForm::~TForm() {

@@ -6,8 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 kestrum=$PWD/dist/windows/x86_64/Kestrum.exe
-work=$(mktemp -d)
-artefacts=$work
 source tests/e2e/common.sh
 start_x_server
 export WINEPREFIX=$PWD/build/wine-bench WINEDEBUG=-all

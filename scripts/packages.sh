@@ -24,6 +24,9 @@ BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-
 E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei
   dbus at-spi2-core python3-pyatspi)
 
+# What making and checking the Debian package needs.
+PACKAGE_PACKAGES=(dpkg-dev lintian appstream desktop-file-utils file man-db)
+
 # What the Windows builds need: the MinGW-w64 cross compilers, and Wine to run the programs.
 WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
 

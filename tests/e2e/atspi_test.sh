@@ -4,10 +4,6 @@
 # Usage: atspi_test.sh PATH-TO-KESTRUM
 set -euo pipefail
 kestrum=$1
-work=$(mktemp -d)
-artefacts=$work
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 source "$(dirname "$0")/common.sh"
 start_x_server
 

@@ -1,6 +1,11 @@
-# What the end-to-end tests share: a virtual X server with a window manager, polling, failing
-# with a screenshot, and copying through the clipboard. Sourced; the caller sets `work` (a
-# scratch folder) and `artefacts` (where screenshots go) first.
+# What the end-to-end tests share: a scratch folder (`work`, removed at the end) with a runtime
+# folder for the desktop's programs, a virtual X server with a window manager, polling, failing
+# with a screenshot, and copying through the clipboard. Sourced; the caller may set `artefacts`
+# (where screenshots go) first.
+work=$(mktemp -d)
+artefacts=${artefacts:-$work}
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -6,9 +6,6 @@ set -euo pipefail
 kestrum=$1
 artefacts=$2
 mkdir -p "$artefacts"
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 source "$(dirname "$0")/common.sh"
 start_x_server
 

@@ -3,8 +3,6 @@
 # manager (without one, nothing gets the keyboard focus), and ends with its exit status.
 # Usage: in-x-server.sh COMMAND [ARGUMENTS...]
 set -uo pipefail
-work=$(mktemp -d)
-artefacts=$work
 source "$(dirname "$0")/common.sh"
 start_x_server
 end_wine_programs  # Wine's desktop process stays bound to the display it started on

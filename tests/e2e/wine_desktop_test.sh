@@ -11,7 +11,6 @@ artefacts=$3
 shift 3
 wine=("$@")
 mkdir -p "$artefacts"
-work=$(mktemp -d)
 source "$(dirname "$0")/common.sh"
 
 "${wine[@]}" --version >/dev/null 2>&1 || exit 77  # this Wine cannot run here: skipped

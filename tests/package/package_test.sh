@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The Debian package as people install it: made with cpack from this build, its control fields
+# and file list, lintian (no errors), the menu entry and the software-centre entry validated,
+# installed with apt-get, started from /usr/bin in a virtual X server, and removed again leaving
+# nothing behind. Needs root, and a machine where Kestrum is not installed yet.
+# Usage: package_test.sh BUILD-FOLDER
+set -euo pipefail
+build=$1
+source "$(dirname "$0")/../e2e/common.sh"
+
+if dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed'; then
+  fail "kestrum is installed on this machine already: the test would remove it"
+fi
+
+(cd "$build" && cpack -G DEB -B "$work/dist" >/dev/null) || fail "cpack"
+deb=$(ls "$work"/dist/kestrum_*.deb)
+[ "$(basename "$deb")" = "kestrum_1.0.0.1_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kestrum ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 1.0.0.1 ] || fail "Version: $(field Version)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Description | head -n 1)" = "MD5 check code of a file, in a small window" ] || fail "Description"
+[ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6; do
+  field Depends | grep -q "\b$dependency\b" || fail "Depends lacks $dependency: $(field Depends)"
+done
+
+# The files, exactly.
+expected_files="./usr/bin/kestrum
+./usr/share/applications/kestrum.desktop
+./usr/share/doc/kestrum/changelog.gz
+./usr/share/doc/kestrum/copyright
+$(for size in 16 24 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/kestrum.png"; done)
+./usr/share/icons/hicolor/scalable/apps/kestrum.svg
+./usr/share/man/man1/kestrum.1.gz
+./usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[ "$files" = "$(sort <<<"$expected_files")" ] || fail "the package holds:
+$files"
+
+# lintian: no errors; its warnings are listed.
+lintian --allow-root "$deb" >"$work/lintian.txt" 2>/dev/null || true
+grep '^W:' "$work/lintian.txt" || true
+! grep -q '^E:' "$work/lintian.txt" || fail "lintian: $(grep '^E:' "$work/lintian.txt")"
+
+# The menu entry and the software-centre entry, as installed.
+dpkg-deb -x "$deb" "$work/tree"
+desktop-file-validate "$work/tree/usr/share/applications/kestrum.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml" >"$work/appstream.txt" ||
+  fail "appstreamcli: $(cat "$work/appstream.txt")"
+man -l "$work/tree/usr/share/man/man1/kestrum.1.gz" 2>&1 >/dev/null | grep . && fail "the manual page has faults"
+
+# Installed as people install it, started from the menu's command, removed again.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 ||
+  fail "apt-get install: $(cat "$work/apt.txt")"
+installed=$(dpkg -L kestrum)
+remove() { DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq kestrum >/dev/null 2>&1 || true; }
+trap 'remove; cleanup' EXIT
+[ -x /usr/bin/kestrum ] || fail "no /usr/bin/kestrum"
+
+start_x_server
+LANGUAGE= LANG=C.UTF-8 /usr/bin/kestrum >"$work/kestrum.log" 2>&1 &
+pids+=($!)
+wait_for xdotool search --onlyvisible --class kestrum || fail "no window from /usr/bin/kestrum"
+window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
+[ "$(xdotool getwindowname "$window")" = Kestrum ] || fail "title $(xdotool getwindowname "$window")"
+[ "$(client_size "$window")" = 456x135 ] || fail "client area $(client_size "$window")"
+import -window root "$(dirname "$build")/package-window.png" 2>/dev/null || true
+kill "${pids[-1]}"
+
+remove
+dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed' && fail "still installed"
+left=$(while read -r path; do [ -f "$path" ] && echo "$path"; done <<<"$installed" || true)
+[ -z "$left" ] || fail "left behind: $left"
+echo "package: $(basename "$deb"), $(wc -l <<<"$files") files, lintian: $(grep -c '^[EW]:' "$work/lintian.txt" || true) errors and warnings; installed, started, removed"

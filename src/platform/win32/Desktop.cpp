@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/Desktop.h"

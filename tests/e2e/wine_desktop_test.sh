@@ -46,7 +46,9 @@ file=$work/sample.bin
 head -c 300000 /dev/urandom >"$file"
 expected=$(md5sum "$file" | cut -d' ' -f1)
 xdotool type --delay 5 "$(windows_name "$file")"
-xdotool key Return Escape Tab Tab Tab space Tab Tab
+xdotool key Return Escape Tab
+[ "$(copy_focused_field)" = "打开指定文件失败! 请重新选择文件..." ] || fail "Enter or Escape in the field did something"
+xdotool key Tab Tab space Tab Tab
 copied=$(copy_focused_field)
 [ "$copied" = "$expected" ] || fail "copied '$copied', md5sum says '$expected'"
 

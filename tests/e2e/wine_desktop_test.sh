@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kestrum.exe as a person uses it, under Wine in a real X server with a window manager: the
 # title and client size, the prompt selected at start, a typed path computed and copied, the
-# not-found message, Browse by keyboard in the system's dialog, and a file held by another
-# program with no sharing: the error box, OK, the status kept, a later Compute that works.
+# not-found message, Browse by keyboard in the system's dialog, a file held by another program
+# with no sharing (the error box, OK, the status kept, a later Compute that works), and starts
+# asked to show the window minimised or maximised.
 # Usage: wine_desktop_test.sh KESTRUM.EXE PROBE.EXE ARTEFACT-FOLDER WINE-COMMAND...
 set -euo pipefail
 kestrum=$1
@@ -99,4 +100,14 @@ xdotool key Tab Tab space Tab Tab
 import -window root "$artefacts/kestrum-wine-$arch.png"
 xdotool key alt+F4
 wait_for sh -c "! kill -0 $kestrum_pid" || fail "the program did not end with its window"
-echo "end to end under Wine ($arch): title, size, prompt, not-found, typed and browsed files, error box"
+# A shortcut's request to start minimised or maximised is obeyed.
+for request in min:Iconic max:_NET_WM_STATE_MAXIMIZED_HORZ; do
+  "${wine[@]}" start "/${request%%:*}" /unix "$kestrum"
+  timeout=300 wait_for xdotool search --name '^Kestrum$' || fail "no window for start /${request%%:*}"
+  started=$(xdotool search --name '^Kestrum$' | head -n 1)
+  wait_for sh -c "xprop -id $started WM_STATE _NET_WM_STATE | grep -q ${request#*:}" ||
+    fail "start /${request%%:*}: $(xprop -id "$started" WM_STATE _NET_WM_STATE | tr '\n' ' ')"
+  end_wine_programs
+  wait_for sh -c "! xdotool search --name '^Kestrum\$'" || fail "the window stayed"
+done
+echo "end to end under Wine ($arch): title, size, prompt, not-found, typed and browsed files, error box, minimised and maximised starts"

@@ -136,6 +136,9 @@ class TForm : public TControl {
   void ApplyLayout(const TFormSettings& settings);
 
  private:
+  // The controls that are tab stops, in tab order.
+  std::vector<TControl*> TabOrder() const;
+
   struct Added {
     std::unique_ptr<TControl> control;
     TControlSettings settings;

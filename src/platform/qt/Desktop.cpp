@@ -186,30 +186,24 @@ void TForm::ApplyLayout(const TFormSettings& settings) {
   font.setPixelSize(
       MulDivRounded(MulDivRounded(settings.FontPoints, 96, 72), form->logicalDpiY(), 96));
   form->setFont(font);
+  // At a text height of 13, the one designed for, scaling changes nothing.
   const int textHeight = QFontMetrics(font).height();
-  if (textHeight != 13) {
-    for (const Added& added : controls_) {
-      QWidget* control = QtWidget(added.control.get());
-      QRect scaled = Q(ScaleByTextHeight(T(control->geometry()), textHeight));
-      if (added.settings.AutoSize) scaled.setSize(control->size());  // its picture's
-      control->setGeometry(scaled);
-    }
-    form->resize(Q(ScaleByTextHeight(T(form->rect()), textHeight)).size());
-  }
-
-  std::vector<const Added*> tabStops;
   for (const Added& added : controls_) {
-    if (added.settings.TabOrder >= 0) tabStops.push_back(&added);
+    QWidget* control = QtWidget(added.control.get());
+    QRect scaled = Q(ScaleByTextHeight(T(control->geometry()), textHeight));
+    if (added.settings.AutoSize) scaled.setSize(control->size());  // its picture's
+    control->setGeometry(scaled);
   }
-  std::ranges::sort(tabStops, {}, [](const Added* a) { return a->settings.TabOrder; });
-  for (std::size_t i = 1; i < tabStops.size(); i++) {
-    QWidget::setTabOrder(QtWidget(tabStops[i - 1]->control.get()),
-                         QtWidget(tabStops[i]->control.get()));
+  form->resize(Q(ScaleByTextHeight(T(form->rect()), textHeight)).size());
+
+  const std::vector<TControl*> tabOrder = TabOrder();
+  for (std::size_t i = 1; i < tabOrder.size(); i++) {
+    QWidget::setTabOrder(QtWidget(tabOrder[i - 1]), QtWidget(tabOrder[i]));
   }
-  if (!tabStops.empty()) {
+  if (!tabOrder.empty()) {
     // The first control in tab order has the focus at start, its text selected as by Tab, so
     // that the first key typed replaces it.
-    QWidget* first = QtWidget(tabStops.front()->control.get());
+    QWidget* first = QtWidget(tabOrder.front());
     first->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
   }

@@ -280,34 +280,27 @@ void TForm::ApplyLayout(const TFormSettings& settings) {
   ::ReleaseDC(nullptr, screen);
   ::SetPropW(form, kFont, font);
 
+  // At a text height of 13, the one designed for, scaling changes nothing.
   const int textHeight = metrics.tmHeight;
-  std::vector<const Added*> tabStops;
   for (const Added& added : controls_) {
     HWND control = H(added.control.get());
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (textHeight != 13) {
-      TRect scaled = ScaleByTextHeight(added.settings.Bounds, textHeight);
-      UINT keep = added.settings.AutoSize ? SWP_NOSIZE : 0;  // its picture's size
-      ::SetWindowPos(control, nullptr, scaled.Left, scaled.Top, scaled.Width, scaled.Height,
-                     keep | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (added.settings.TabOrder >= 0) tabStops.push_back(&added);
+    const TRect scaled = ScaleByTextHeight(added.settings.Bounds, textHeight);
+    const UINT keep = added.settings.AutoSize ? SWP_NOSIZE : 0;  // its picture's size
+    ::SetWindowPos(control, nullptr, scaled.Left, scaled.Top, scaled.Width, scaled.Height,
+                   keep | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   // The dialog manager moves through the tab stops in the order of the controls' windows.
-  std::ranges::sort(tabStops, {}, [](const Added* a) { return a->settings.TabOrder; });
   HWND after = HWND_TOP;
-  for (const Added* stop : tabStops) {
-    ::SetWindowPos(H(stop->control.get()), after, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = H(stop->control.get());
+  for (const TControl* stop : TabOrder()) {
+    ::SetWindowPos(H(stop), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = H(stop);
   }
 
   // The client area at the stored place, the frame around it; moved just enough to lie in the
   // work area of its monitor.
-  const TRect client = textHeight == 13 ? settings.Bounds : [&] {
-    TRect scaled = ScaleByTextHeight(settings.Bounds, textHeight);
-    return TRect{settings.Bounds.Left, settings.Bounds.Top, scaled.Width, scaled.Height};
-  }();
+  const TRect size = ScaleByTextHeight(settings.Bounds, textHeight);
+  const TRect client{settings.Bounds.Left, settings.Bounds.Top, size.Width, size.Height};
   RECT frame{client.Left, client.Top, client.Left + client.Width, client.Top + client.Height};
   ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
   const POINT place{client.Left, client.Top};

@@ -1,5 +1,5 @@
-// The file stream's reading ahead, the same on every system: the file is read in large pieces
-// and handed out in whatever pieces the caller asks for.
+// What the file stream does the same on every system: its error messages, and reading ahead:
+// the file is read in large pieces and handed out in whatever pieces the caller asks for.
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -28,4 +28,12 @@ std::size_t TFileStream::Read(std::uint8_t* buffer, std::size_t count) {
     done += part;
   }
   return done;
+}
+
+void TFileStream::OpenFailed(const std::string& reason) const {
+  throw EFOpenError("Cannot open file \"" + fullName_ + "\". " + reason);
+}
+
+void TFileStream::ReadFailed(const std::string& reason) const {
+  throw EReadError("Cannot read file \"" + fullName_ + "\". " + reason);
 }

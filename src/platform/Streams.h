@@ -67,6 +67,9 @@ class TFileStream final : public TStream {
   void FileSeek(std::uint64_t position);
   // Reads up to count bytes at the file's position; 0 only at the end.
   std::size_t FileRead(std::uint8_t* buffer, std::size_t count);
+  // Raise the stream's errors, naming the file, with the reason as the system words it.
+  [[noreturn]] void OpenFailed(const std::string& reason) const;
+  [[noreturn]] void ReadFailed(const std::string& reason) const;
 
   std::string fullName_;  // for messages
   std::unique_ptr<std::uint8_t[]> ahead_;

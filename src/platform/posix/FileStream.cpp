@@ -47,13 +47,6 @@ std::string ReasonText(int error) {
   return text;
 }
 
-[[noreturn]] void Raise(bool opening, const std::string& fullName, const std::string& reason) {
-  const std::string message =
-      std::string(opening ? "Cannot open file \"" : "Cannot read file \"") + fullName + "\". ";
-  if (opening) throw EFOpenError(message + reason);
-  throw EReadError(message + reason);
-}
-
 // Why a file of this kind is refused: only regular files are digested.
 int KindError(mode_t mode) {
   if (S_ISREG(mode)) return 0;
@@ -121,7 +114,7 @@ TFileStream::TFileStream(const std::string& fileName)
       handle_(std::make_unique<Handle>()) {  // both before the open: nothing left to leak
   struct stat info;
   handle_->descriptor = OpenLocked(fileName, info);
-  if (handle_->descriptor < 0) Raise(true, fullName_, ReasonText(errno));
+  if (handle_->descriptor < 0) OpenFailed(ReasonText(errno));
   handle_->opened = StampOf(info);
 }
 
@@ -131,19 +124,19 @@ TFileStream::~TFileStream() {
 
 std::uint64_t TFileStream::Size() {
   struct stat info;
-  if (::fstat(handle_->descriptor, &info) != 0) Raise(false, fullName_, ReasonText(errno));
+  if (::fstat(handle_->descriptor, &info) != 0) ReadFailed(ReasonText(errno));
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::uint64_t TFileStream::FilePosition() {
   const off_t position = ::lseek(handle_->descriptor, 0, SEEK_CUR);
-  if (position < 0) Raise(false, fullName_, ReasonText(errno));
+  if (position < 0) ReadFailed(ReasonText(errno));
   return static_cast<std::uint64_t>(position);
 }
 
 void TFileStream::FileSeek(std::uint64_t position) {
   if (::lseek(handle_->descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
-    Raise(false, fullName_, ReasonText(errno));
+    ReadFailed(ReasonText(errno));
   }
 }
 
@@ -151,14 +144,14 @@ std::size_t TFileStream::FileRead(std::uint8_t* buffer, std::size_t count) {
   ssize_t got;
   do got = ::read(handle_->descriptor, buffer, count);
   while (got < 0 && errno == EINTR);
-  if (got < 0) Raise(false, fullName_, ReasonText(errno));
+  if (got < 0) ReadFailed(ReasonText(errno));
 
   // After the read, so that the bytes just read are covered: a file that grew, shrank or was
   // written to since the open is not the file that was opened. One fstat per read-ahead.
   struct stat info;
-  if (::fstat(handle_->descriptor, &info) != 0) Raise(false, fullName_, ReasonText(errno));
+  if (::fstat(handle_->descriptor, &info) != 0) ReadFailed(ReasonText(errno));
   if (!(StampOf(info) == handle_->opened)) {
-    Raise(false, fullName_, "The file changed while it was read");
+    ReadFailed("The file changed while it was read");
   }
   return static_cast<std::size_t>(got);
 }

@@ -2,37 +2,27 @@
 // the stream lives nobody else can open it to read, write or delete, and it cannot change.
 #include <windows.h>
 
+#include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/win32/Text.h"
-
-namespace {
-
-[[noreturn]] void Raise(bool opening, const std::string& fullName, DWORD error) {
-  const std::string message = std::string(opening ? "Cannot open file \"" : "Cannot read file \"") +
-                              fullName + "\". " + ReasonText(error);
-  if (opening) throw EFOpenError(message);
-  throw EReadError(message);
-}
-
-}  // namespace
 
 struct TFileStream::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
 };
 
 TFileStream::TFileStream(const std::string& fileName)
-    : ahead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead)),
+    : fullName_(ExpandFileName(fileName)),
+      ahead_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead)),
       handle_(std::make_unique<Handle>()) {  // both before the open: nothing left to leak
-  const std::wstring full = FullPathName(Wide(fileName));
-  fullName_ = Utf8(full);
   // No sharing: refused while anyone else has the file open, and nobody else can open it now.
-  handle_->file = ::CreateFileW(SystemName(full).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle_->file == INVALID_HANDLE_VALUE) Raise(true, fullName_, ::GetLastError());
+  handle_->file =
+      ::CreateFileW(SystemName(Wide(fullName_)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle_->file == INVALID_HANDLE_VALUE) OpenFailed(ReasonText(::GetLastError()));
   // Only files on disk: a device (NUL, CON, \\.\...) or a pipe is refused before any read.
   if (::GetFileType(handle_->file) != FILE_TYPE_DISK) {
     ::CloseHandle(handle_->file);
-    Raise(true, fullName_, ERROR_NOT_SUPPORTED);
+    OpenFailed(ReasonText(ERROR_NOT_SUPPORTED));
   }
 }
 
@@ -42,14 +32,14 @@ TFileStream::~TFileStream() {
 
 std::uint64_t TFileStream::Size() {
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(handle_->file, &size)) Raise(false, fullName_, ::GetLastError());
+  if (!::GetFileSizeEx(handle_->file, &size)) ReadFailed(ReasonText(::GetLastError()));
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::uint64_t TFileStream::FilePosition() {
   LARGE_INTEGER position;
   if (!::SetFilePointerEx(handle_->file, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    Raise(false, fullName_, ::GetLastError());
+    ReadFailed(ReasonText(::GetLastError()));
   }
   return static_cast<std::uint64_t>(position.QuadPart);
 }
@@ -58,14 +48,14 @@ void TFileStream::FileSeek(std::uint64_t position) {
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(position);
   if (!::SetFilePointerEx(handle_->file, to, nullptr, FILE_BEGIN)) {
-    Raise(false, fullName_, ::GetLastError());
+    ReadFailed(ReasonText(::GetLastError()));
   }
 }
 
 std::size_t TFileStream::FileRead(std::uint8_t* buffer, std::size_t count) {
   DWORD got = 0;
   if (!::ReadFile(handle_->file, buffer, static_cast<DWORD>(count), &got, nullptr)) {
-    Raise(false, fullName_, ::GetLastError());
+    ReadFailed(ReasonText(::GetLastError()));
   }
   return got;
 }

@@ -34,11 +34,12 @@ wait_for() {
 start_x_server() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
-  wait_for test -s "$work/display" || fail "Xvfb did not start"
+  timeout=300 wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=:$(cat "$work/display")
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+  timeout=300 wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Copies the text of the focused field through the clipboard; a marker first, so that a copy

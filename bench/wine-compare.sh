@@ -15,16 +15,16 @@ cat "$file" >/dev/null  # into the page cache
 
 export WINEPREFIX=$PWD/build/wine-bench WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver64 -p
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-trap '/usr/lib/wine/wineserver64 -k' EXIT
+bash cmake/wine-run server -p
+bash cmake/wine-run 64 wineboot -i >/dev/null 2>&1
+trap 'bash cmake/wine-run server -k' EXIT
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 seconds() { /usr/bin/time -f %e "$@" 2>&1 >/dev/null | tail -n 1; }
 linux=() wine=()
 for _ in $(seq "$runs"); do
   linux+=("$(seconds build/bench/bench/digest-file "$file")")
-  wine+=("$(seconds /usr/lib/wine/wine64 dist/windows/x86_64/digest-file.exe "Z:${file//\//\\}")")
+  wine+=("$(seconds bash cmake/wine-run 64 dist/windows/x86_64/digest-file.exe "Z:${file//\//\\}")")
 done
 l=$(printf '%s\n' "${linux[@]}" | median)
 w=$(printf '%s\n' "${wine[@]}" | median)

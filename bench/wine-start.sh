@@ -10,12 +10,12 @@ source tests/e2e/common.sh
 start_x_server
 export WINEPREFIX=$PWD/build/wine-bench WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver64 -p
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+bash cmake/wine-run server -p
+bash cmake/wine-run 64 wineboot -i >/dev/null 2>&1
 times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  /usr/lib/wine/wine64 "$kestrum" >/dev/null 2>&1 &
+  bash cmake/wine-run 64 "$kestrum" >/dev/null 2>&1 &
   pid=$!
   until xdotool search --onlyvisible --name '^Kestrum$' >/dev/null 2>&1; do sleep 0.01; done
   times+=($(( ($(date +%s%N) - start) / 1000000 )))
@@ -23,6 +23,6 @@ for _ in $(seq "$runs"); do
   wait "$pid" 2>/dev/null || true
   while xdotool search --onlyvisible --name '^Kestrum$' >/dev/null 2>&1; do sleep 0.01; done
 done
-/usr/lib/wine/wineserver64 -k
+bash cmake/wine-run server -k
 echo "start to window shown under Wine, ms: ${times[*]}"
 printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {print "median: " v[int((NR+1)/2)] " ms"}'

@@ -1,8 +1,10 @@
-// A file over 4 GiB is digested whole: no size, position or total wraps at 32 bits. The file is
-// sparse, so it costs no disk space, only the time to read it.
+// Lengths too large for the quick tests: a file over 4 GiB is digested whole, with no size,
+// position or total wrapping at 32 bits (the file is sparse, so it costs no disk space, only the
+// time to read it); one update of half a GiB carries its length into the count's high word.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "support.h"
 
@@ -26,4 +28,12 @@ TEST(LargeFile, OverFourGiBIsDigestedWhole) {
   DigestStream(stream, digest);
   EXPECT_EQ(stream.Position(), 0u);
   EXPECT_EQ(Hex(digest), expected);
+}
+
+TEST(LargeUpdate, LengthOf2To29BytesCarriesIntoTheHighWord) {
+  TMD5Context context;
+  MD5Init(context);
+  std::vector<std::uint8_t> big(std::size_t{1} << 29);
+  MD5Update(context, big.data(), static_cast<std::uint32_t>(big.size()));
+  EXPECT_EQ(context.count, (std::array<std::uint32_t, 2>{0, 1}));
 }

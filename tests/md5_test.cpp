@@ -102,11 +102,7 @@ TEST(MD5, BitCountCarriesIntoTheHighWord) {
   const std::uint8_t byte = 0;
   MD5Update(context, &byte, 1);
   EXPECT_EQ(context.count, (std::array<std::uint32_t, 2>{0, 1}));
-  // A length of 2^29 or more carries its top bits into the high word directly.
-  context.count = {0, 0};
-  std::vector<std::uint8_t> big(std::size_t{1} << 29);
-  MD5Update(context, big.data(), static_cast<std::uint32_t>(big.size()));
-  EXPECT_EQ(context.count, (std::array<std::uint32_t, 2>{0, 1}));
+  // A single length of 2^29 or more is fed in the large tests.
 }
 
 TEST(MD5, EncodeAndDecodeAreLeastSignificantByteFirst) {

@@ -30,12 +30,12 @@ def edit(name="E", extra=""):
   </widget>"""
 
 
-def convert(text):
+def convert(text, *flags):
     with tempfile.TemporaryDirectory() as folder:
         source, output = os.path.join(folder, "f.ui"), os.path.join(folder, "ui_f.h")
         with open(source, "w", encoding="utf-8") as out:
             out.write(text)
-        run = subprocess.run([sys.executable, TOOL, source, output], capture_output=True, text=True)
+        run = subprocess.run([sys.executable, TOOL, *flags, source, output], capture_output=True, text=True)
         if run.returncode != 0:
             return run.returncode, None, run.stderr.strip()
         with open(output, encoding="utf-8") as made:
@@ -73,6 +73,25 @@ class UiLayout(unittest.TestCase):
                                                if "tab order" in what else ""))
                 self.assertEqual(status, 0)
                 self.assertIn(expected, made)
+
+    def test_the_table_for_tests(self):
+        # Read as XML: the same table however the form is indented, here not at all.
+        text = form(edit("A", '<property name="text"><string>文 件</string></property>'
+                              '<property name="readOnly"><bool>true</bool></property>') + edit("B"),
+                    "<tabstop>B</tabstop><tabstop>A</tabstop>",
+                    '<property name="windowTitle"><string>Two words</string></property>')
+        flat = "".join(line.strip() for line in text.splitlines())
+        for what, source in [("indented", text), ("flat", flat)]:
+            with self.subTest(what):
+                status, made, _ = convert(source, "--table")
+                self.assertEqual(status, 0)
+                self.assertEqual(made.splitlines(), [
+                    "form\t1\t2\t30\t40\tTwo words",
+                    "control\tTEdit\tA\t5\t6\t7\t8\t1\t文 件",
+                    "control\tTEdit\tB\t5\t6\t7\t8\t0\t",
+                    "tab\tB",
+                    "tab\tA",
+                ])
 
     def test_forms_it_refuses(self):
         cases = [

@@ -7,9 +7,14 @@ artefacts=${artefacts:-$work}
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 pids=()
+# Ends the programs started here, the last started first (the window manager before the X server
+# it is a client of), waiting for each to be gone.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,17 +34,30 @@ wait_for() {
   return 1
 }
 
-# A free display number, chosen by the server itself, and openbox on it: without a window
-# manager nothing gets the keyboard focus.
+# Waits until FILE exists, for up to `timeout` tenths of a second, while the program PID runs:
+# fails at once, with LOG, when the program has ended.
+wait_for_file_from() {  # wait_for_file_from PID FILE WHAT LOG
+  for _ in $(seq "${timeout:-100}"); do
+    [ -s "$2" ] && return 0
+    kill -0 "$1" 2>/dev/null || fail "$3 ended before it was ready: $(cat "$4")"
+    sleep 0.1
+  done
+  fail "$3 was not ready in time: $(cat "$4")"
+}
+
+# A virtual X server on a free display number, chosen by the server itself, and openbox on it:
+# without a window manager nothing gets the keyboard focus. The server is told not to reset:
+# by default it resets whenever its last client disconnects, dropping every connection still
+# being set up at that moment, so a short-lived client ending while openbox connects would take
+# openbox down. Openbox says itself when it manages the screen, by running its start-up command.
 start_x_server() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
-  timeout=300 wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  timeout=300 wait_for_file_from $! "$work/display" "Xvfb" "$work/xvfb.log"
   export DISPLAY=:$(cat "$work/display")
-  openbox >"$work/openbox.log" 2>&1 &
+  openbox --startup "sh -c 'echo ready >\"$work/openbox-ready\"'" >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  timeout=300 wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
+  timeout=300 wait_for_file_from $! "$work/openbox-ready" "openbox" "$work/openbox.log"
 }
 
 # Copies the text of the focused field through the clipboard; a marker first, so that a copy
@@ -51,10 +69,11 @@ copy_focused_field() {
   xclip -o -selection clipboard 2>/dev/null | tr -d '\r'
 }
 
-# Ends every program of the Wine prefix, its desktop process among them, which stays bound to
-# the X server that it started on and would outlive this test's.
+# Ends Wine's server for the prefix, and with it every program of the prefix: its desktop
+# process among them, which stays bound to the X server that it started on and would outlive
+# this test's. A server kept running between programs is ended too; the next program starts one.
 end_wine_programs() {
-  if command -v wineserver >/dev/null; then wineserver -k 2>/dev/null || true; fi
+  bash "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-run" server -k 2>/dev/null || true
 }
 
 # The client area's size of a window, as WIDTHxHEIGHT.

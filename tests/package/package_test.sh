@@ -2,10 +2,15 @@
 # The Debian package as people install it: made with cpack from this build, its control fields
 # and file list, lintian (no errors), the menu entry and the software-centre entry validated,
 # installed with apt-get, started from /usr/bin in a virtual X server, and removed again leaving
-# nothing behind. Needs root, and a machine where Kestrum is not installed yet.
+# nothing behind. Needs root, and a machine where Kestrum is not installed yet; run by another
+# user it reports itself skipped (exit status 77).
 # Usage: package_test.sh BUILD-FOLDER
 set -euo pipefail
 build=$1
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: installing and removing a system package needs root; this is user $(id -un)"
+  exit 77
+fi
 source "$(dirname "$0")/../e2e/common.sh"
 
 if dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed'; then

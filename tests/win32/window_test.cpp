@@ -1,6 +1,7 @@
 // The checker window on Win32, run under Wine in a virtual X server: the created controls
 // against the stored layout, the start state, Compute, the error box, Browse with the system's
-// dialog, and the filter in the system's form. Usage: window_tests LAYOUT.ui [gtest flags]
+// dialog, and the filter in the system's form. Usage: window_tests LAYOUT.table [gtest flags]
+// (the table that tools/ui_layout.py --table makes of the Designer form)
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -25,7 +25,7 @@ void PrintTo(const TRect& r, std::ostream* out) {
 
 namespace {
 
-std::string layoutFile;  // the Designer form, from the command line
+std::string layoutFile;  // what the Designer form says, as a table; from the command line
 
 const std::string kPrompt = "请选择需要校验的文件...";
 const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
@@ -45,47 +45,28 @@ struct StoredForm {
   std::vector<std::string> tabOrder;
 };
 
+// The table that tools/ui_layout.py --table makes of the form: lines of fields apart by tabs.
 StoredForm ReadLayout(const std::string& file) {
   std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string ui = text.str();
-  const std::regex rect(
-      R"re(<rect>\s*<x>(-?\d+)</x>\s*<y>(-?\d+)</y>\s*<width>(\d+)</width>\s*<height>(\d+)</height>)re");
-  const std::regex string(R"re(<property name="(text|windowTitle)">\s*<string>([^<]*)</string>)re");
-  const auto bounds = [&](const std::string& part) {
-    std::smatch m;
-    std::regex_search(part, m, rect);
-    return TRect{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-  };
-  const auto textOf = [&](const std::string& part) {
-    std::smatch m;
-    return std::regex_search(part, m, string) ? m[2].str() : std::string();
-  };
-
   StoredForm form;
-  // The form's own properties come before its first control; each control's up to the next.
-  const std::regex widget(R"re(<widget class="(\w+)" name="(\w+)">)re");
-  std::vector<std::smatch> found;
-  for (auto it = std::sregex_iterator(ui.begin(), ui.end(), widget); it != std::sregex_iterator();
-       ++it) {
-    found.push_back(*it);
-  }
-  const std::string head =
-      ui.substr(found[0].position(), found[1].position() - found[0].position());
-  form.bounds = bounds(head);
-  form.caption = textOf(head);
-  for (std::size_t i = 1; i < found.size(); i++) {
-    const auto end =
-        i + 1 < found.size() ? found[i + 1].position() : ui.find("</widget>\n </widget>");
-    const std::string part = ui.substr(found[i].position(), end - found[i].position());
-    form.controls.push_back({found[i][1], found[i][2], textOf(part), bounds(part),
-                             part.find("<property name=\"readOnly\">") != std::string::npos});
-  }
-  const std::regex tabstop(R"re(<tabstop>(\w+)</tabstop>)re");
-  for (auto it = std::sregex_iterator(ui.begin(), ui.end(), tabstop); it != std::sregex_iterator();
-       ++it) {
-    form.tabOrder.push_back((*it)[1]);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    if (line.back() == '\t') fields.emplace_back();  // an empty last field
+    const auto bounds = [&](std::size_t first) {
+      return TRect{std::stoi(fields[first]), std::stoi(fields[first + 1]),
+                   std::stoi(fields[first + 2]), std::stoi(fields[first + 3])};
+    };
+    if (fields[0] == "form") {
+      form.bounds = bounds(1);
+      form.caption = fields[5];
+    } else if (fields[0] == "control") {
+      form.controls.push_back({fields[1], fields[2], fields[8], bounds(3), fields[7] == "1"});
+    } else if (fields[0] == "tab") {
+      form.tabOrder.push_back(fields[1]);
+    }
   }
   return form;
 }
@@ -123,6 +104,17 @@ void Pump(int milliseconds = 50) {
   }
 }
 
+// Pumps the window's messages until the condition holds, for ten seconds at most.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Application->ProcessMessages();
+    ::Sleep(5);
+  }
+  return true;
+}
+
 // Runs an action on the next modal window of this process (the error box or the open-file
 // dialog) from another thread, as a person would at the screen, while the test's thread is held
 // in the modal loop. The thread ends with the object; a window that does not come within the
@@ -135,8 +127,10 @@ class NextModal {
           while (!stop_ && std::chrono::steady_clock::now() < deadline) {
             if (HWND modal = Find(); modal && ::IsWindowVisible(modal)) {
               ::Sleep(100);  // let it finish setting itself up
-              act(modal);
+              // Set before the action, whose last step closes the window and so lets the
+              // test's thread go on and ask.
               came_ = true;
+              act(modal);
               return;
             }
             ::Sleep(20);
@@ -184,7 +178,10 @@ class Window : public ::testing::Test {
   void SetUp() override {
     ::ShowWindow(H(&form), SW_SHOWNORMAL);
     ::SetForegroundWindow(H(&form));
-    Pump(200);
+    // The window manager activates the window in its own time; the window then gives the
+    // focus to its first control.
+    ASSERT_TRUE(PumpUntil([&] { return ::IsChild(H(&form), ::GetFocus()); }))
+        << "the window never got the focus";
   }
   void Compute(const std::string& name) {
     form.ui.EditFn->SetText(name);

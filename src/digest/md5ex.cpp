@@ -133,11 +133,11 @@ void MD5Update(TMD5Context& context, const std::uint8_t* input, std::uint32_t le
     MD5Transform(context.state, context.buffer.data());
     // Further whole blocks are compressed where they lie, in the caller's memory.
     const std::uint32_t blocks = (length - partLen) / 64;
-    MD5TransformBlocks(context.state, &input[partLen], blocks);
+    MD5TransformBlocks(context.state, input + partLen, blocks);
     i = partLen + blocks * 64;
     index = 0;
   }
-  MD5_memcpy(&context.buffer[index], &input[i], length - i);
+  MD5_memcpy(&context.buffer[index], input + i, length - i);
 }
 
 void MD5Final(TDigest& digest, TMD5Context& context) {

@@ -2,6 +2,7 @@
 // can be refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +211,34 @@ TEST(DigestFile, OpenFileIsReadOnlyBlockingAndNotInherited) {
   EXPECT_EQ(flags[0] & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(flags[0] & O_NONBLOCK, 0);
   EXPECT_EQ(flags[0] & O_CLOEXEC, O_CLOEXEC);
+}
+
+void CountSignal(int) {}
+
+// Asking whether a writer has the file open leaves SIGIO as it found it, whether the answer is
+// no (a digest) or yes (a refused open): an ignored signal would stay ignored in every program
+// started from this one.
+TEST(DigestFile, SigioIsLeftAsItWas) {
+  ScratchDir dir;
+  WriteFile(dir / "f", Pattern(10));
+  struct sigaction saved {};
+  ::sigaction(SIGIO, nullptr, &saved);
+  for (const auto disposition : {SIG_DFL, SIG_IGN, &CountSignal}) {
+    ::signal(SIGIO, disposition);
+    TDigest digest;
+    DigestFile(dir / "f", digest);
+    struct sigaction now {};
+    ::sigaction(SIGIO, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, disposition) << "after a digest";
+
+    const int writer = ::open((dir / "f").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    EXPECT_THROW(DigestFile(dir / "f", digest), EFOpenError);
+    ::close(writer);
+    ::sigaction(SIGIO, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, disposition) << "after a refused open";
+  }
+  ::sigaction(SIGIO, &saved, nullptr);
 }
 
 TEST(DigestFile, RelativeNameIsExpandedInTheMessage) {

@@ -58,14 +58,22 @@ int KindError(mode_t mode) {
 // elsewhere, and where leases are not supported, the answer is "no writer seen".
 int WriterError(int handle) {
   // A writer opening the file while the lease is held makes the kernel break it with SIGIO,
-  // which ends a process by default. Nothing here uses SIGIO, so it is ignored.
-  struct sigaction current {};
-  if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    ::signal(SIGIO, SIG_IGN);
+  // which ends a process by default. So the signal is ignored while the lease is held, and only
+  // then: an ignored signal would otherwise stay so for the rest of the run and in every program
+  // started from it. A SIGIO raised while ignored is discarded, and none comes once the lease is
+  // given back. A handler that someone installed is left in place.
+  struct sigaction previous {};
+  const bool ignoring =
+      ::sigaction(SIGIO, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL;
+  if (ignoring) ::signal(SIGIO, SIG_IGN);
+  int error = 0;
+  if (::fcntl(handle, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(handle, F_SETLEASE, F_UNLCK);
+  } else if (errno == EAGAIN) {
+    error = EAGAIN;
   }
-  if (::fcntl(handle, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? EAGAIN : 0;
-  ::fcntl(handle, F_SETLEASE, F_UNLCK);
-  return 0;
+  if (ignoring) ::sigaction(SIGIO, &previous, nullptr);
+  return error;
 }
 
 // Opens a regular file for reading and locks it; returns the descriptor, or -1 with errno set.

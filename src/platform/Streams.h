@@ -42,7 +42,10 @@ class TStream {
 // while the stream lives: on Windows no other open of it is allowed; on POSIX the file is
 // locked (flock) against others that lock, an open for writing elsewhere is refused where the
 // system can tell, and a read raises EReadError once the file is seen to have changed since the
-// open. What the stream delivers is always one version of the file.
+// open (identity, size and change times, as finely as the file system stamps them: a clock
+// tick on older kernels). A change the system can see stops the stream; so does a change of
+// the file's permissions or owner, which moves its change time. A check code is never made of
+// bytes from two versions that the system tells apart.
 class TFileStream final : public TStream {
  public:
   // Raises EFOpenError when the name is not an existing file on disk or cannot be opened so.

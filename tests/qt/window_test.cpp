@@ -523,15 +523,23 @@ TEST(QtDesktop, FilterTextInQtsForm) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  // Qt's file dialog keeps its history in the user's configuration: give it a fresh one.
-  ScratchDir home;
-  std::filesystem::create_directory(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  // An empty home folder, with no configuration folder named apart from it.
+  ScratchDir scratch;
+  std::filesystem::create_directory(scratch / "home");
+  std::filesystem::create_directory(scratch / "runtime");
+  std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
+  ::setenv("HOME", (scratch / "home").c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
   ::unsetenv("LANGUAGE");  // the caller's would choose the texts under test
   Application->Initialize();
-  const int status = RUN_ALL_TESTS();
+  int status = RUN_ALL_TESTS();
   Application->Finalize();
+  // Kestrum keeps no state: after the tests (Browse confirmed and cancelled, Compute) and the
+  // toolkit's end, nothing was made under HOME.
+  for (const auto& made : std::filesystem::recursive_directory_iterator(scratch / "home")) {
+    std::fprintf(stderr, "FAIL: written under HOME: %s\n", made.path().c_str());
+    status = 1;
+  }
   return status;
 }

@@ -18,7 +18,8 @@ static_assert(sizeof(off_t) == 8, "files over 2 GiB need a 64-bit off_t (_FILE_O
 namespace {
 
 // What tells one version of a file from another: where it lives, its size, and when its data
-// and its entry last changed, to the nanosecond.
+// and its entry last changed (kept to the nanosecond; kernels before 6.13 stamp them only once
+// per clock tick).
 struct Stamp {
   dev_t device;
   ino_t inode;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
 #include <algorithm>
 #include <cstdio>
@@ -33,15 +34,38 @@ std::unique_ptr<QApplication> application;
 // Qt's messages while it starts: held back, and shown only once it has started.
 std::vector<std::pair<QtMsgType, QString>> startMessages;
 
+// Whether Qt said, while starting, that it could not connect to the display server: X11's
+// plugin or Wayland's.
+bool ConnectionFailed() {
+  return std::ranges::any_of(startMessages, [](const auto& held) {
+    return held.second.contains(u"could not connect to display"_s) ||
+           held.second.contains(u"Failed to create wl_display"_s);
+  });
+}
+
+// Qt ends the process after a fatal message while it starts, with several lines. Where no
+// display answered, that is said in one line. Any other cause (a window-system plugin that
+// cannot be found or loaded) is said in Qt's own words: the warnings that led to it and the
+// fatal message's first paragraph, without the list of plugins that follows.
 void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  // Qt ends the process after a fatal message, with several lines, when no display answers.
-  if (type == QtFatalMsg) {
+  if (type != QtFatalMsg) {
+    startMessages.emplace_back(type, message);
+    return;
+  }
+  if (ConnectionFailed()) {
     const char* variable = qEnvironmentVariableIsEmpty("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY";
     const std::string why = "none answers at " + std::string(variable) + "=" +
                             qEnvironmentVariable(variable).toStdString();
     NoDisplay(why.c_str());
   }
-  startMessages.emplace_back(type, message);
+  for (const auto& [held, text] : startMessages) {
+    if (held != QtDebugMsg && held != QtInfoMsg) {
+      std::fprintf(stderr, "kestrum: %s\n", qPrintable(text));
+    }
+  }
+  std::fprintf(stderr, "kestrum: %s\n", qPrintable(message.section(u"\n"_s, 0, 0)));
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 // Marks the widgets that are forms, for the accessibility factory below.
@@ -126,6 +150,12 @@ void TApplication::Initialize() {
   startMessages.clear();
 
   QAccessible::installFactory(FormAccessibility);
+
+  // Kestrum keeps no state between runs. Qt's own file dialog reads its history, folder and view
+  // from the user's settings and writes them back when it closes; the user's settings are
+  // pointed where no file can be made, so nothing is read and nothing is written. The dialog's
+  // folder and filter entry are remembered in memory, for the run.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, u"/dev/null"_s);
 
   auto* translator = new QTranslator(application.get());
   if (translator->load(QLocale(), u"qtbase"_s, u"_"_s,
@@ -263,6 +293,9 @@ TButton::TButton(TForm& owner, const TControlSettings& settings) {
 
 bool TOpenDialog::Execute() {
   QWidget* owner = QtWidget(owner_);
+  // What an earlier dialog of the run left in the settings (which stay in memory: see
+  // TApplication::Initialize) is dropped; the dialog starts from this object's choices alone.
+  QSettings(QSettings::UserScope, u"QtProject"_s).remove(u"FileDialog"_s);
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -272,7 +305,13 @@ bool TOpenDialog::Execute() {
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
   }
-  if (!FileName.empty()) dialog.selectFile(Q(FileName));
+  // The chosen file's folder, or the current one until a file is chosen: never one from Qt's
+  // own history of earlier dialogs.
+  if (FileName.empty()) {
+    dialog.setDirectory(QDir::currentPath());
+  } else {
+    dialog.selectFile(Q(FileName));
+  }
 
   // Centred across the monitor that shows the owner, a third of the free height above it, and
   // never larger than the monitor.

@@ -2,11 +2,7 @@
 // scaling, keeping a window on the screen, and the filter's entries.
 #include <gtest/gtest.h>
 
-#include "platform/Desktop.h"
-
-void PrintTo(const TRect& r, std::ostream* out) {
-  *out << r.Left << ',' << r.Top << ' ' << r.Width << 'x' << r.Height;
-}
+#include "desktop_support.h"
 
 namespace {
 

@@ -7,18 +7,9 @@
 
 #include <cstdio>
 
+#include "platform/Errors.h"
 #include "platform/Process.h"
 #include "platform/win32/Text.h"
-
-namespace {
-
-std::string TextOf(HWND window) {
-  std::wstring text(::GetWindowTextLengthW(window) + 1, L'\0');
-  text.resize(::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
-  return Utf8(text);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   const auto arguments = ProgramArguments(argc, argv);
@@ -37,7 +28,7 @@ int main(int argc, char* argv[]) {
     wchar_t kind[16] = {};
     ::GetClassNameW(box, kind, 16);
     if (std::wstring_view(kind) != L"#32770") return 1;
-    std::printf("%s\n%s\n", TextOf(box).c_str(), TextOf(::GetDlgItem(box, 0xFFFF)).c_str());
+    std::printf("%s\n%s\n", WindowText(box).c_str(), WindowText(::GetDlgItem(box, 0xFFFF)).c_str());
     return 0;
   }
   if (arguments.size() == 2 && arguments[0] == "reason") {

@@ -14,14 +14,11 @@
 #include <thread>
 
 #include "UnitMain.h"
+#include "desktop_support.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
 #include "support.h"
 #include "win32/system_text.h"
-
-void PrintTo(const TRect& r, std::ostream* out) {
-  *out << r.Left << ',' << r.Top << ' ' << r.Width << 'x' << r.Height;
-}
 
 namespace {
 
@@ -69,16 +66,6 @@ StoredForm ReadLayout(const std::string& file) {
     }
   }
   return form;
-}
-
-HWND H(const TControl* control) {
-  return static_cast<HWND>(control->Handle());
-}
-
-std::string TextOf(HWND window) {
-  std::wstring text(::GetWindowTextLengthW(window) + 1, L'\0');
-  text.resize(::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
-  return Utf8(text);
 }
 
 std::string ClassOf(HWND window) {
@@ -198,7 +185,7 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
   const StoredForm stored = ReadLayout(layoutFile);
   ASSERT_EQ(stored.controls.size(), 6u);
   HWND window = H(&form);
-  EXPECT_EQ(TextOf(window), stored.caption);
+  EXPECT_EQ(WindowText(window), stored.caption);
   RECT client;
   ::GetClientRect(window, &client);
   POINT origin{0, 0};
@@ -225,7 +212,7 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
     EXPECT_EQ(ClientBounds(made), control.bounds) << control.name;
     EXPECT_EQ(ClassOf(made), classes.at(control.kind)) << control.name;
     if (control.kind == "TEdit" || control.kind == "TButton") {
-      EXPECT_EQ(TextOf(made), control.text) << control.name;
+      EXPECT_EQ(WindowText(made), control.text) << control.name;
     }
     if (control.kind == "TEdit") {
       EXPECT_EQ((::GetWindowLongW(made, GWL_STYLE) & ES_READONLY) != 0, control.readOnly)
@@ -318,8 +305,8 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   HWND owner = nullptr;
   {
     NextModal box([&](HWND modal) {
-      title = TextOf(modal);
-      text = TextOf(::GetDlgItem(modal, 0xFFFF));  // the message box's text
+      title = WindowText(modal);
+      text = WindowText(::GetDlgItem(modal, 0xFFFF));  // the message box's text
       errorIcon = HasIcon(modal, ::LoadIconW(nullptr, IDI_ERROR));
       owner = ::GetWindow(modal, GW_OWNER);
       ::PostMessageW(modal, WM_COMMAND, IDOK, 0);
@@ -360,7 +347,7 @@ TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
   const auto browse = [&](const std::string& name, int pickFilter, bool confirm) {
     NextModal dialog([&](HWND modal) {
       filter = FilterShown(modal);
-      offered = TextOf(::GetDlgItem(modal, kNameBox));
+      offered = WindowText(::GetDlgItem(modal, kNameBox));
       entries = static_cast<int>(::SendDlgItemMessageW(modal, kFilterBox, CB_GETCOUNT, 0, 0));
       RECT r;
       ::GetWindowRect(modal, &r);

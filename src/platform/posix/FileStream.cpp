@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 
@@ -38,14 +38,6 @@ bool operator==(const Stamp& a, const Stamp& b) {
 
 Stamp StampOf(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-// The system's text for an error code, without trailing blanks, line breaks and full stops.
-std::string ReasonText(int error) {
-  std::string text = std::strerror(error);
-  const auto end = text.find_last_not_of(" \t\r\n.");
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
 }
 
 // Why a file of this kind is refused: only regular files are digested.

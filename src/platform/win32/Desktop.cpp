@@ -29,10 +29,6 @@ HINSTANCE Instance() {
   return ::GetModuleHandleW(nullptr);
 }
 
-HWND H(const TControl* control) {
-  return static_cast<HWND>(control->Handle());
-}
-
 bool IsForm(HWND window) {
   wchar_t name[16] = {};
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
@@ -333,9 +329,7 @@ TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
 }
 
 std::string TEdit::Text() const {
-  std::wstring text(::GetWindowTextLengthW(H(this)) + 1, L'\0');
-  text.resize(::GetWindowTextW(H(this), text.data(), static_cast<int>(text.size())));
-  return Utf8(text);
+  return WindowText(H(this));
 }
 
 void TEdit::SetText(const std::string& text) {

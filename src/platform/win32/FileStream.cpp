@@ -2,6 +2,7 @@
 // the stream lives nobody else can open it to read, write or delete, and it cannot change.
 #include <windows.h>
 
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/win32/Text.h"

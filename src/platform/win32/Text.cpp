@@ -1,7 +1,5 @@
-// UTF-8 and UTF-16, full and long path names, and the system's error texts on Win32.
+// UTF-8 and UTF-16, full and long path names, and windows' texts on Win32.
 #include "platform/win32/Text.h"
-
-#include <windows.h>
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -40,15 +38,8 @@ std::wstring SystemName(const std::wstring& name) {
   return LR"(\\?\)" + full;
 }
 
-std::string ReasonText(unsigned long error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason =
-      length ? std::wstring(text, length) : L"System error " + std::to_wstring(error);
-  ::LocalFree(text);
-  const auto end = reason.find_last_not_of(L" \t\r\n.");
-  reason.erase(end == std::wstring::npos ? 0 : end + 1);
-  return Utf8(reason);
+std::string WindowText(HWND window) {
+  std::wstring text(::GetWindowTextLengthW(window) + 1, L'\0');
+  text.resize(::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+  return Utf8(text);
 }

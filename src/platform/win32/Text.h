@@ -1,6 +1,8 @@
 // Names and texts cross into Win32 here: UTF-8 inside the program, UTF-16 at the system's calls.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 std::wstring Wide(const std::string& utf8);
@@ -13,6 +15,5 @@ std::wstring FullPathName(const std::wstring& name);
 // lifts the 260-character limit; other names are left as they are.
 std::wstring SystemName(const std::wstring& name);
 
-// The system's text for an error code in the user's language, without trailing blanks, line
-// breaks and full stops.
-std::string ReasonText(unsigned long error);
+// A window's text: an edit's contents, a button's caption, a top-level window's title.
+std::string WindowText(HWND window);

@@ -1,25 +1,42 @@
 #!/usr/bin/env bash
-# The Debian package as people install it: made with cpack from this build, its control fields
-# and file list, lintian (no errors), the menu entry and the software-centre entry validated,
-# installed with apt-get, started from /usr/bin in a virtual X server, and removed again leaving
-# nothing behind. Needs root, and a machine where Kestrum is not installed yet; run by another
-# user it reports itself skipped (exit status 77).
-# Usage: package_test.sh BUILD-FOLDER
+# The Debian package as people install it, made by scripts/package twice from copies of the
+# sources in two folders: the two packages the same to the byte; its control fields and file
+# list, lintian (no errors), the menu entry and the software-centre entry validated, installed
+# with apt-get, started from /usr/bin in a virtual X server, and removed again leaving nothing
+# behind. Needs root, and a machine where Kestrum is not installed yet; run by another user it
+# reports itself skipped (exit status 77).
+# Usage: package_test.sh SOURCE-FOLDER ARTEFACT-FOLDER
 set -euo pipefail
-build=$1
+source_folder=$1
+artefacts=$2
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: installing and removing a system package needs root; this is user $(id -un)"
   exit 77
 fi
+mkdir -p "$artefacts"
 source "$(dirname "$0")/../e2e/common.sh"
 
 if dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed'; then
   fail "kestrum is installed on this machine already: the test would remove it"
 fi
 
-(cd "$build" && cpack -G DEB -B "$work/dist" >/dev/null) || fail "cpack"
-deb=$(ls "$work"/dist/kestrum_*.deb)
+# Two copies of the sources (as they are, built files aside) in folders of different names and
+# depths, each packaged; the sources' last commit gives both the same time.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)
+  [ -n "$SOURCE_DATE_EPOCH" ] || unset SOURCE_DATE_EPOCH
+fi
+for copy in one/kestrum two/deeper/sources; do
+  mkdir -p "$work/$copy"
+  tar -C "$source_folder" --exclude=./build --exclude=./dist --exclude=./.git -cf - . |
+    tar -C "$work/$copy" -xf -
+  bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" >"$work/package.log" 2>&1 ||
+    fail "scripts/package in $copy: $(tail -n 20 "$work/package.log")"
+done
+deb=$(ls "$work"/dist-one/kestrum_*.deb)
 [ "$(basename "$deb")" = "kestrum_1.0.0.1_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
+cmp "$deb" "$work/dist-two/$(basename "$deb")" ||
+  fail "two builds of the same sources in two folders differ"
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -74,11 +91,11 @@ wait_for xdotool search --onlyvisible --class kestrum || fail "no window from /u
 window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
 [ "$(xdotool getwindowname "$window")" = Kestrum ] || fail "title $(xdotool getwindowname "$window")"
 [ "$(client_size "$window")" = 456x135 ] || fail "client area $(client_size "$window")"
-import -window root "$(dirname "$build")/package-window.png" 2>/dev/null || true
+import -window root "$artefacts/package-window.png" 2>/dev/null || true
 kill "${pids[-1]}"
 
 remove
 dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed' && fail "still installed"
 left=$(while read -r path; do [ -f "$path" ] && echo "$path"; done <<<"$installed" || true)
 [ -z "$left" ] || fail "left behind: $left"
-echo "package: $(basename "$deb"), $(wc -l <<<"$files") files, lintian: $(grep -c '^[EW]:' "$work/lintian.txt" || true) errors and warnings; installed, started, removed"
+echo "package: $(basename "$deb"), the same from two folders, $(wc -l <<<"$files") files, lintian: $(grep -c '^[EW]:' "$work/lintian.txt" || true) errors and warnings; installed, started, removed"

@@ -50,8 +50,8 @@ wait_for_file_from() {  # wait_for_file_from PID FILE WHAT LOG
 # by default it resets whenever its last client disconnects, dropping every connection still
 # being set up at that moment, so a short-lived client ending while openbox connects would take
 # openbox down. Openbox says itself when it manages the screen, by running its start-up command.
-start_x_server() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+start_x_server() {  # start_x_server [WIDTHxHEIGHT], 1280x1024 unless given
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   timeout=300 wait_for_file_from $! "$work/display" "Xvfb" "$work/xvfb.log"
   export DISPLAY=:$(cat "$work/display")

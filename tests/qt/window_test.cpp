@@ -331,15 +331,49 @@ TEST_F(Window, WindowAndDialogLieInsideTheScreen) {
   if (QRect(385, 315, 456, 135).intersected(screen) == QRect(385, 315, 456, 135)) {
     EXPECT_EQ(qt.form->geometry().topLeft(), QPoint(385, 315)) << "the stored place when it fits";
   }
-  QSize dialogSize;
+  QRect dialogPlace;
   onNextModal.Then([&](QWidget* dialog) {
-    dialogSize = dialog->size();
+    dialogPlace = dialog->frameGeometry();
     static_cast<QDialog*>(dialog)->reject();
   });
   form.btnOpenClick(nullptr);
-  EXPECT_LE(dialogSize.width(), screen.width());
-  EXPECT_LE(dialogSize.height(), screen.height());
-  EXPECT_FALSE(dialogSize.isEmpty());
+  EXPECT_TRUE(screen.contains(dialogPlace)) << dialogPlace << " on " << screen;
+  // Two thirds of the screen, where that is more than the dialog asks for.
+  EXPECT_GE(dialogPlace.width(), screen.width() * 2 / 3);
+  EXPECT_GE(dialogPlace.height(), screen.height() * 2 / 3);
+}
+
+// Every column of the dialog's listing shows its texts whole, in any language: the size, the
+// type and the date are widened to what they show (Qt sizes them for short English texts).
+TEST_F(Window, DialogShowsItsColumnsWhole) {
+  WriteFile(dir / "a plain text file.txt", Pattern(952));
+  WriteFile(dir / "larger.bin", Pattern(1234567));
+  std::filesystem::create_directory(dir / "folder");
+  CurrentDirectory inside(dir.path());
+  std::vector<std::string> cut;
+  int rows = 0;
+  onNextModal.Then([&](QWidget* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+    ASSERT_NE(view, nullptr);
+    const auto whole = [&] {
+      cut.clear();
+      rows = view->model()->rowCount(view->rootIndex());
+      for (int row = 0; row < rows; row++) {
+        for (int column = 0; column < 4; column++) {
+          const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+          if (view->sizeHintForIndex(index).width() > view->columnWidth(column)) {
+            cut.push_back(index.data().toString().toStdString());
+          }
+        }
+      }
+      return rows == 3 && cut.empty();
+    };
+    (void)QTest::qWaitFor(whole, 5000);  // what it shows is checked below
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  form.btnOpenClick(nullptr);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(cut, std::vector<std::string>{}) << "cut short";
 }
 
 // Browse: the dialog's file name and filter, as a person would set them, then OK or Cancel.

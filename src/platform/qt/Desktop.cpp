@@ -2,6 +2,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTranslator>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,31 @@ class PushButton : public QPushButton {
     }
     QPushButton::keyPressEvent(event);
   }
+};
+
+// Once a window is shown and framed by the window manager, shrinks and moves it just enough for
+// its frame to lie inside the area: before, the frame's size can only be guessed.
+class KeepFrameInside : public QObject {
+ public:
+  KeepFrameInside(QWidget* window, const QRect& area) : QObject(window), area_(area) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose || event->type() == QEvent::Move) {
+      auto* window = static_cast<QWidget*>(watched);
+      const QSize excess = (window->frameGeometry().size() - area_.size()).expandedTo({0, 0});
+      if (!excess.isNull()) window->resize(window->size() - excess);
+      const QRect frame = window->frameGeometry();
+      const TRect kept = KeepInside(T(frame), T(area_));
+      if (kept.Left != frame.x() || kept.Top != frame.y()) window->move(kept.Left, kept.Top);
+    }
+    return false;
+  }
+
+ private:
+  QRect area_;
 };
 
 }  // namespace
@@ -313,13 +340,31 @@ bool TOpenDialog::Execute() {
     dialog.selectFile(Q(FileName));
   }
 
-  // Centred across the monitor that shows the owner, a third of the free height above it, and
-  // never larger than the monitor.
-  const QRect monitor = owner->screen()->availableGeometry();
-  dialog.setMaximumSize(monitor.size());
-  dialog.resize(dialog.sizeHint().boundedTo(monitor.size()));
-  dialog.move(monitor.x() + (monitor.width() - dialog.width()) / 2,
-              monitor.y() + (monitor.height() - dialog.height()) / 3);
+  // Two thirds of the monitor's work area (at least what the dialog asks for), room enough for
+  // the name, size, type and date of ordinary files; centred across the monitor that shows the
+  // owner, a third of the free height above it. The frame, not only the client area, stays
+  // inside the work area: its title bar and borders are taken to be the owner's, since the
+  // dialog's are not known before it is shown.
+  const QRect area = owner->screen()->availableGeometry();
+  const QSize decoration = owner->frameGeometry().size() - owner->size();
+  const QSize room = area.size() - decoration;
+  const QSize size = dialog.sizeHint().expandedTo(area.size() * 2 / 3).boundedTo(room);
+  dialog.setMaximumSize(room);
+  dialog.resize(size);
+  dialog.move(area.x() + (area.width() - size.width() - decoration.width()) / 2,
+              area.y() + (area.height() - size.height() - decoration.height()) / 3);
+  new KeepFrameInside(&dialog, area);  // the dialog's own frame may be larger than the owner's
+  // The size, type and date columns widen to what they show in each folder listed: Qt sizes
+  // them for short English texts ("128.88 GB", "mp3Folder") and cuts longer ones.
+  auto* view = dialog.findChild<QTreeView*>(u"treeView"_s);
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  if (view && files) {
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+      for (int column = 1; column < view->model()->columnCount(view->rootIndex()); column++) {
+        view->resizeColumnToContents(column);
+      }
+    });
+  }
 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front().toStdString();

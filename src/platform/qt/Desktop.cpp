@@ -123,7 +123,8 @@ class PushButton : public QPushButton {
 };
 
 // Once a window is shown and framed by the window manager, shrinks and moves it just enough for
-// its frame to lie inside the area: before, the frame's size can only be guessed.
+// its frame to lie inside the area, once: before, the frame's size can only be guessed, and
+// later the person may put the window where they like.
 class KeepFrameInside : public QObject {
  public:
   KeepFrameInside(QWidget* window, const QRect& area) : QObject(window), area_(area) {
@@ -132,14 +133,17 @@ class KeepFrameInside : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose || event->type() == QEvent::Move) {
-      auto* window = static_cast<QWidget*>(watched);
-      const QSize excess = (window->frameGeometry().size() - area_.size()).expandedTo({0, 0});
-      if (!excess.isNull()) window->resize(window->size() - excess);
-      const QRect frame = window->frameGeometry();
-      const TRect kept = KeepInside(T(frame), T(area_));
-      if (kept.Left != frame.x() || kept.Top != frame.y()) window->move(kept.Left, kept.Top);
+    auto* window = static_cast<QWidget*>(watched);
+    if ((event->type() != QEvent::Expose && event->type() != QEvent::Move) ||
+        window->frameGeometry() == window->geometry()) {
+      return false;  // not framed yet
     }
+    window->removeEventFilter(this);
+    const QSize excess = (window->frameGeometry().size() - area_.size()).expandedTo({0, 0});
+    if (!excess.isNull()) window->resize(window->size() - excess);
+    const QRect frame = window->frameGeometry();
+    const TRect kept = KeepInside(T(frame), T(area_));
+    if (kept.Left != frame.x() || kept.Top != frame.y()) window->move(kept.Left, kept.Top);
     return false;
   }
 

@@ -22,10 +22,9 @@ fi
 
 # Two copies of the sources (as they are, built files aside) in folders of different names and
 # depths, each packaged; the sources' last commit gives both the same time.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)
-  [ -n "$SOURCE_DATE_EPOCH" ] || unset SOURCE_DATE_EPOCH
-fi
+# (The copies have no history; where the sources have none either, scripts/package takes the
+# changelog's time.)
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)}
 for copy in one/kestrum two/deeper/sources; do
   mkdir -p "$work/$copy"
   tar -C "$source_folder" --exclude=./build --exclude=./dist --exclude=./.git -cf - . |

@@ -324,9 +324,6 @@ TButton::TButton(TForm& owner, const TControlSettings& settings) {
 
 bool TOpenDialog::Execute() {
   QWidget* owner = QtWidget(owner_);
-  // What an earlier dialog of the run left in the settings (which stay in memory: see
-  // TApplication::Initialize) is dropped; the dialog starts from this object's choices alone.
-  QSettings(QSettings::UserScope, u"QtProject"_s).remove(u"FileDialog"_s);
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,8 +1,12 @@
-// What the desktop framework does the same way on every system: the one application object,
-// a click run inside the error box's dispatch, and the form's tab order.
+// What the desktop framework does the same way on every system: the one application object, a
+// click run inside the error box's dispatch, and the form's layout (the font at the window's
+// pixels per inch, every place scaled by its text height, the tab order, the window kept on the
+// screen), over the primitives of the system's backend.
 #include "platform/Desktop.h"
 
 #include <algorithm>
+
+#include "platform/Backend.h"
 
 namespace {
 
@@ -27,4 +31,42 @@ std::vector<TControl*> TForm::TabOrder() const {
   std::vector<TControl*> order;
   for (const Added* stop : stops) order.push_back(stop->control.get());
   return order;
+}
+
+void TForm::ApplyLayout(const TFormSettings& settings) {
+  settings_ = settings;
+  backend::SetCaption(*this, settings.Caption, settings.Icon);
+  backend::OrderTabStops(*this, TabOrder());
+  const TRect size = Rescale();
+
+  // The client area, not the frame, stands at the stored place, unless that would put part of
+  // the window off the screen (a large scale on a small screen); then the whole frame is moved
+  // just enough.
+  const TRect& place = settings.Bounds;
+  const TRect client{place.Left, place.Top, size.Width, size.Height};
+  const TRect frame = backend::FrameAround(*this, client);
+  const TRect kept = KeepInside(frame, backend::WorkArea(place.Left, place.Top));
+  backend::PlaceClient(*this, {client.Left + kept.Left - frame.Left,
+                               client.Top + kept.Top - frame.Top, client.Width, client.Height});
+}
+
+TRect TForm::Rescale() {
+  const int textHeight = backend::SetFont(
+      *this, settings_.FontName, FontPixels(settings_.FontPoints, backend::FormDpi(*this)));
+  // At a text height of 13, the one designed for, scaling changes nothing.
+  for (const Added& added : controls_) {
+    TRect designed = added.settings.Bounds;
+    if (added.settings.AutoSize && !added.settings.Picture.empty()) {
+      const TRect picture = backend::PictureSize(added.settings.Picture);
+      designed.Width = picture.Width;
+      designed.Height = picture.Height;
+    }
+    const TRect scaled = ScaleByTextHeight(designed, textHeight);
+    backend::Place(*added.control, scaled);
+    if (auto* image = dynamic_cast<TImage*>(added.control.get()); image) {
+      backend::ShowPicture(*image, added.settings.Picture, scaled.Width, scaled.Height);
+    }
+  }
+  const TRect size = ScaleByTextHeight(settings_.Bounds, textHeight);
+  return {0, 0, size.Width, size.Height};
 }

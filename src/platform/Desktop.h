@@ -34,6 +34,15 @@ TRect ScaleByTextHeight(const TRect& designed, int textHeight);
 // top edges inside.
 TRect KeepInside(const TRect& window, const TRect& area);
 
+// The pixel size of a font of so many points at 96 pixels per inch, shown at another density.
+int FontPixels(int points, int dpi);
+
+// Which rendering of a picture to draw at a height in pixels: the artwork ships as the resource
+// itself (designed height) and at 150% and 200% beside it ("banner.bmp", "banner_150.bmp",
+// "banner_200.bmp"). The smallest that is at least as tall, so that it is only ever shrunk; the
+// largest where none is.
+std::string PictureAt(const std::string& resource, int designedHeight, int height);
+
 // The entries of an open-file filter "Text|patterns|Text|patterns".
 struct TFilterEntry {
   std::string Text, Patterns;  // patterns separated by ";"
@@ -67,15 +76,18 @@ class TForm;
 // A control, or the form: a thin handle on the system's own object.
 class TControl {
  public:
-  virtual ~TControl() = default;
+  virtual ~TControl();  // destroys the system's object
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
   // The system's object: a QWidget* on Qt, an HWND on Win32.
-  void* Handle() const { return handle_; }
+  void* Handle() const;
+  // The system's object and what its backend keeps beside it; each backend defines it.
+  struct Native;
+  Native& N() const { return *native_; }
 
  protected:
-  TControl() = default;
-  void* handle_ = nullptr;
+  TControl();
+  std::unique_ptr<Native> native_;
 };
 using TObject = TControl;
 
@@ -129,11 +141,16 @@ class TForm : public TControl {
     controls_.push_back({std::move(control), settings});
     return added;
   }
-  // Applies the form's settings once its controls are added: caption, icon, the font scaled by
-  // the screen's pixels per inch, every place and size scaled when the font's text height is not
-  // 13 (auto-sized pictures keep theirs), the tab order, and the client area at its stored
-  // place, moved just enough to lie on the screen.
+  // Applies the form's settings once its controls are added: caption, icon, the tab order, the
+  // layout at the window's pixels per inch (see Rescale), and the client area at its stored
+  // place, moved just enough to lie in the work area of its monitor.
   void ApplyLayout(const TFormSettings& settings);
+  // Lays the form out at the pixels per inch it is shown at now: the font scaled from 96 pixels
+  // per inch, every place and size (an auto-sized picture's from its picture) scaled by the
+  // font's text height when that is not the 13 pixels designed for, pictures drawn at their
+  // scaled size. Returns the client area's size. The backend calls it again when the window's
+  // pixels per inch change, and then places the window.
+  TRect Rescale();
 
  private:
   // The controls that are tab stops, in tab order.
@@ -144,6 +161,7 @@ class TForm : public TControl {
     TControlSettings settings;
   };
   std::vector<Added> controls_;
+  TFormSettings settings_;
 };
 
 // The open-file dialog: no read-only check box, resizable; the chosen name need not exist. It

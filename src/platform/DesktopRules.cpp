@@ -1,6 +1,7 @@
 // The desktop framework's rules, the same on every system; they need no toolkit.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/Desktop.h"
 
@@ -45,6 +46,27 @@ TRect KeepInside(const TRect& window, const TRect& area) {
   kept.Left = std::max(kept.Left, area.Left);
   kept.Top = std::max(kept.Top, area.Top);
   return kept;
+}
+
+int FontPixels(int points, int dpi) {
+  return MulDivRounded(MulDivRounded(points, 96, 72), dpi, 96);
+}
+
+std::string PictureAt(const std::string& resource, int designedHeight, int height) {
+  // The renderings that ship beside each picture, in percent of its designed size.
+  constexpr int kRenderings[] = {100, 150, 200};
+  int chosen = kRenderings[std::size(kRenderings) - 1];
+  for (int percent : kRenderings) {
+    if (MulDivRounded(designedHeight, percent, 100) >= height) {
+      chosen = percent;
+      break;
+    }
+  }
+  if (chosen == 100) return resource;
+  std::string rendering = resource;
+  const std::size_t dot = rendering.find('.', rendering.find_last_of('/') + 1);
+  rendering.insert(std::min(dot, rendering.size()), '_' + std::to_string(chosen));
+  return rendering;
 }
 
 std::vector<TFilterEntry> FilterEntries(const std::string& filter) {

@@ -125,6 +125,12 @@ class Window : public ::testing::Test {
     QTest::mouseClick(qt.btnMd5, Qt::LeftButton);
   }
   std::string Result() { return form.ui.EditMd5->Text(); }
+  // Each control and its place in the Designer form.
+  std::vector<std::pair<QWidget*, TRect>> StoredPlaces() const {
+    return {{qt.Bevel1, {8, 8, 441, 121}},   {qt.Image1, {168, 96, 267, 19}},
+            {qt.EditFn, {16, 19, 337, 21}},  {qt.EditMd5, {16, 48, 337, 21}},
+            {qt.btnOpen, {360, 18, 75, 21}}, {qt.btnMd5, {360, 48, 75, 21}}};
+  }
 
   TFrmKestrum form;
   QtWindow qt{form};
@@ -139,16 +145,8 @@ TEST_F(Window, StartsWithItsStoredLayout) {
   EXPECT_FALSE(qt.form->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(qt.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
-  const struct {
-    QWidget* control;
-    QRect place;
-  } controls[] = {
-      {qt.Bevel1, {8, 8, 441, 121}},   {qt.Image1, {168, 96, 267, 19}},
-      {qt.EditFn, {16, 19, 337, 21}},  {qt.EditMd5, {16, 48, 337, 21}},
-      {qt.btnOpen, {360, 18, 75, 21}}, {qt.btnMd5, {360, 48, 75, 21}},
-  };
-  for (const auto& c : controls)
-    EXPECT_EQ(c.control->geometry(), c.place) << c.control->objectName().toStdString();
+  for (const auto& [control, place] : StoredPlaces())
+    EXPECT_EQ(control->geometry(), Q(place)) << control->objectName().toStdString();
 
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
   EXPECT_EQ(Result(), "校验结果");
@@ -161,6 +159,43 @@ TEST_F(Window, StartsWithItsStoredLayout) {
   EXPECT_NE(qt.EditFn->palette().color(QPalette::Base), qt.form->palette().color(QPalette::Window));
   EXPECT_FALSE(qt.Image1->pixmap().isNull());
   EXPECT_EQ(qt.form->font().pixelSize(), 11);
+}
+
+// At the screen's density (the test is run at 96, 120, 144 and 192 pixels per inch, and under a
+// scale factor of 2): the font from its points, every place by the text height, the banner
+// lined up with the buttons and drawn for the screen's own pixels from a rendering at least as
+// large, never enlarged.
+TEST_F(Window, LayoutFollowsTheScreensDensity) {
+  const int dpi = qt.form->logicalDpiY();
+  RecordProperty("dpi", dpi);
+  EXPECT_EQ(qt.form->font().pixelSize(), FontPixels(8, dpi));
+  const int textHeight = QFontMetrics(qt.form->font()).height();
+  RecordProperty("textHeight", textHeight);
+  const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
+  for (const auto& [control, stored] : StoredPlaces()) {
+    EXPECT_EQ(control->geometry(), scaled(stored))
+        << control->objectName().toStdString() << " at " << dpi;
+  }
+  EXPECT_EQ(qt.form->size(), scaled({0, 0, 456, 135}).size());
+  EXPECT_NEAR(qt.Image1->geometry().right(), qt.btnOpen->geometry().right(), 1)
+      << "the banner lines up with the buttons";
+
+  const qreal ratio = qt.form->devicePixelRatioF();
+  const QSize pixels = (QSizeF(qt.Image1->size()) * ratio).toSize();
+  const QPixmap drawn = qt.Image1->pixmap();
+  EXPECT_EQ(drawn.size(), pixels);
+  EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+  const QImage rendering(
+      QString::fromStdString(PictureAt(":/kestrum/banner.bmp", 19, pixels.height())));
+  ASSERT_FALSE(rendering.isNull());
+  if (pixels.height() <= 38) {
+    EXPECT_GE(rendering.height(), pixels.height()) << "never enlarged";
+  }
+  if (rendering.size() == pixels) {
+    EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_RGB32),
+              rendering.convertToFormat(QImage::Format_RGB32))
+        << "a rendering of the very size is shown as it is";
+  }
 }
 
 TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {
@@ -516,13 +551,13 @@ TEST(CheckerRules, QueryFileSizeTakesTheNameLiterally) {
 
 // A form designed like the window, with a font whose text height is not 13: places and sizes
 // scale, but an auto-sized picture keeps its picture's size.
-TEST(QtDesktop, AutoSizedPictureKeepsItsSizeWhenTheFormScales) {
+TEST(QtDesktop, AutoSizedPictureScalesWithTheTextHeight) {
   struct Form : TForm {
     TImage* image;
     TEdit* edit;
     explicit Form(int points) {
       image = Add<TImage>({.Name = "image",
-                           .Bounds = {168, 96, 267, 19},
+                           .Bounds = {168, 96, 10, 10},  // taken from the picture
                            .Picture = ":/kestrum/banner.bmp",
                            .AutoSize = true});
       edit = Add<TEdit>({.Name = "edit", .Bounds = {16, 19, 337, 21}});
@@ -538,9 +573,9 @@ TEST(QtDesktop, AutoSizedPictureKeepsItsSizeWhenTheFormScales) {
     ASSERT_NE(textHeight, 13) << points;
     const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
     EXPECT_EQ(QtWidget(form.edit)->geometry(), scaled({16, 19, 337, 21})) << points;
-    EXPECT_EQ(QtWidget(form.image)->geometry(),
-              QRect(scaled({168, 96, 267, 19}).topLeft(), QSize(267, 19)))
-        << points;
+    EXPECT_EQ(QtWidget(form.image)->geometry(), scaled({168, 96, 267, 19})) << points;
+    EXPECT_EQ(QtWidget<QLabel>(form.image)->pixmap().size(), scaled({0, 0, 267, 19}).size())
+        << "drawn at its place's size, at " << points << " points";
     EXPECT_EQ(QtWidget(&form)->size(), scaled({0, 0, 456, 135}).size()) << points;
   }
 }

@@ -326,9 +326,10 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(Result(), expected);
 }
 
-// The open-file dialog's controls, as the system numbers them.
-constexpr int kFilterBox = 0x470;  // cmb1
-constexpr int kNameBox = 0x47c;    // cmb13
+// The item-based open-file dialog's controls, as Wine numbers them. (On Windows the dialog draws
+// its own; these tests run under Wine.)
+constexpr int kFilterBox = 0x470;
+constexpr int kNameBox = 0x480;
 
 std::string FilterShown(HWND dialog) {
   HWND box = ::GetDlgItem(dialog, kFilterBox);
@@ -338,27 +339,34 @@ std::string FilterShown(HWND dialog) {
   return Utf8(text);
 }
 
-TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
-  WriteFile(dir / "notes.text", {1});
-  form.ui.EditMd5->SetText("unchanged");
+// What the test saw of the dialog, and what it did there.
+struct DialogSeen {
   std::string filter, offered;
   int entries = 0;
   TRect placed;
-  const auto browse = [&](const std::string& name, int pickFilter, bool confirm) {
+  bool itemBased = false, othersDisabled = false;
+};
+
+class Browse : public Window {
+ protected:
+  // Clicks Browse; in the dialog, picks the filter entry (from 1; 0 leaves it), types the name
+  // (when not empty) and confirms or cancels.
+  DialogSeen Run(const std::string& name, int pickFilter, bool confirm) {
+    DialogSeen seen;
     NextModal dialog([&](HWND modal) {
-      filter = FilterShown(modal);
-      offered = WindowText(::GetDlgItem(modal, kNameBox));
-      entries = static_cast<int>(::SendDlgItemMessageW(modal, kFilterBox, CB_GETCOUNT, 0, 0));
+      seen.filter = FilterShown(modal);
+      seen.offered = WindowText(::GetDlgItem(modal, kNameBox));
+      seen.entries = static_cast<int>(::SendDlgItemMessageW(modal, kFilterBox, CB_GETCOUNT, 0, 0));
       RECT r;
       ::GetWindowRect(modal, &r);
-      placed = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      seen.placed = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      seen.itemBased = ::FindWindowExW(modal, nullptr, L"ExplorerBrowserControl", nullptr);
+      seen.othersDisabled = !::IsWindowEnabled(H(&form)) && !::IsWindowEnabled(H(&other));
       if (pickFilter) {
         ::SendDlgItemMessageW(modal, kFilterBox, CB_SETCURSEL, pickFilter - 1, 0);
         // What the box tells its dialog when a person picks an entry.
-        for (WORD note : {CBN_SELCHANGE, CBN_SELENDOK}) {
-          ::SendMessageW(modal, WM_COMMAND, MAKEWPARAM(kFilterBox, note),
-                         reinterpret_cast<LPARAM>(::GetDlgItem(modal, kFilterBox)));
-        }
+        ::SendMessageW(modal, WM_COMMAND, MAKEWPARAM(kFilterBox, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(modal, kFilterBox)));
       }
       if (!name.empty()) ::SetDlgItemTextW(modal, kNameBox, Wide(name).c_str());
       ::PostMessageW(modal, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
@@ -366,33 +374,67 @@ TEST_F(Window, BrowseFillsInTheChosenPathAndRemembersItsChoices) {
     ::SendMessageW(H(form.ui.btnOpen), BM_CLICK, 0, 0);
     Pump();
     EXPECT_TRUE(dialog.Came());
-  };
+    EXPECT_TRUE(::IsWindowEnabled(H(&form)) && ::IsWindowEnabled(H(&other)))
+        << "the windows are enabled again";
+    return seen;
+  }
+  void SetUp() override {
+    Window::SetUp();
+    ::ShowWindow(H(&other), SW_SHOWNOACTIVATE);  // another window of the program
+  }
 
-  browse(Utf8(dir / "notes.text"), 0, false);  // cancelled: nothing changes
+  TForm other;
+};
+
+TEST_F(Browse, FillsInTheChosenPathAndRemembersItsChoices) {
+  WriteFile(dir / "notes.text", {1});
+  form.ui.EditMd5->SetText("unchanged");
+
+  DialogSeen seen = Run(Utf8(dir / "notes.text"), 0, false);  // cancelled: nothing changes
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
-  EXPECT_EQ(entries, 2);
-  EXPECT_EQ(filter, "所有文件");
+  EXPECT_TRUE(seen.itemBased) << "the item-based dialog, not the common one";
+  EXPECT_TRUE(seen.othersDisabled) << "every window of the program is disabled";
+  EXPECT_EQ(seen.entries, 2);
+  EXPECT_EQ(seen.filter, "所有文件");
 
   // Centred across the monitor, a third of the free height above.
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ::GetMonitorInfoW(::MonitorFromWindow(H(&form), MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  EXPECT_NEAR(placed.Left, work.left + (work.right - work.left - placed.Width) / 2, 1);
-  EXPECT_NEAR(placed.Top, work.top + (work.bottom - work.top - placed.Height) / 3, 1);
+  EXPECT_NEAR(seen.placed.Left, work.left + (work.right - work.left - seen.placed.Width) / 2, 1);
+  EXPECT_NEAR(seen.placed.Top, work.top + (work.bottom - work.top - seen.placed.Height) / 3, 1);
 
-  browse(Utf8(dir / "notes.text"), 2, true);
+  Run(Utf8(dir / "notes.text"), 2, true);
   EXPECT_EQ(form.ui.EditFn->Text(), Utf8(dir / "notes.text"));
   EXPECT_EQ(Result(), "unchanged");
 
-  browse("", 1, false);  // the second entry and the path come back; a cancel keeps them
-  EXPECT_EQ(filter, "文本文件");
-  EXPECT_NE(offered.find("notes.text"), std::string::npos) << offered;
-  browse("", 0, false);
-  EXPECT_EQ(filter, "文本文件");
+  seen = Run("", 1, false);  // the second entry and the path come back; a cancel keeps them
+  EXPECT_EQ(seen.filter, "文本文件");
+  EXPECT_EQ(seen.offered, "notes.text");
+  seen = Run("", 0, false);
+  EXPECT_EQ(seen.filter, "文本文件");
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(dir / "notes.text"));
 
-  browse(Utf8(dir / "new.bin"), 1, true);  // a name that does not exist may be chosen
+  Run(Utf8(dir / "new.bin"), 1, true);  // a name that does not exist may be chosen
   EXPECT_EQ(form.ui.EditFn->Text(), Utf8(dir / "new.bin"));
+}
+
+TEST_F(Browse, TakesAPathLongerThan260Characters) {
+  std::filesystem::path folder = dir.path();
+  while (Wide(Utf8(folder)).size() < 200) folder /= std::string(40, 'd');
+  std::filesystem::create_directories(folder);
+  std::wstring name = Wide(Utf8(folder / ""));
+  name += std::wstring(277 - name.size() - 4, L'f') + L".bin";
+  ASSERT_EQ(name.size(), 277u);
+  Run(Utf8(name), 0, true);  // typed whole
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(name));
+  // Chosen in the folder that the dialog shows, where the name alone is typed.
+  form.ui.EditFn->SetText("");
+  const DialogSeen seen = Run("", 0, true);
+  EXPECT_EQ(seen.offered, Utf8(std::filesystem::path(name).filename()));
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(name));
+  EXPECT_EQ(form.ui.EditFn->Text(), Utf8(name));
 }
 
 // A wide literal with the null characters inside it.

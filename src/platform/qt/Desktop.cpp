@@ -1,4 +1,5 @@
-// The desktop framework on Qt 6 Widgets.
+// The desktop framework on Qt 6 Widgets. The layout itself is shared (platform/Desktop.cpp);
+// this file gives it the primitives, in Qt's device-independent pixels.
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -18,9 +20,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Backend.h"
 #include "platform/qt/QtDesktop.h"
 
 using namespace Qt::StringLiterals;
+
+// What the backend keeps for a control or form: its widget, which its parent owns too.
+struct TControl::Native {
+  QPointer<QWidget> widget;
+};
 
 namespace {
 
@@ -70,19 +78,6 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   std::_Exit(1);
 }
 
-// Marks the widgets that are forms, for the accessibility factory below.
-constexpr char kFormProperty[] = "kestrumForm";
-
-// A form is announced to screen readers as a window (a frame), named by its caption; Qt's own
-// interface for a plain top-level widget says "client area".
-QAccessibleInterface* FormAccessibility(const QString&, QObject* object) {
-  auto* widget = qobject_cast<QWidget*>(object);
-  if (widget && widget->isWindow() && widget->property(kFormProperty).toBool()) {
-    return new QAccessibleWidget(widget, QAccessible::Window);
-  }
-  return nullptr;
-}
-
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -95,12 +90,45 @@ TRect T(const QRect& r) {
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
+// A form's window: laid out again when it moves to a screen of another density.
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TForm& form)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
+        form_(form) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ScreenChangeInternal && laidOut) {
+      setFixedSize(Q(form_.Rescale()).size());
+    }
+    return QWidget::event(event);
+  }
+
+ public:
+  bool laidOut = false;  // once the layout has been applied
+
+ private:
+  TForm& form_;
+};
+
+// A form is announced to screen readers as a window (a frame), named by its caption; Qt's own
+// interface for a plain top-level widget says "client area".
+QAccessibleInterface* FormAccessibility(const QString&, QObject* object) {
+  if (auto* form = dynamic_cast<FormWidget*>(object); form) {
+    return new QAccessibleWidget(form, QAccessible::Window);
+  }
+  return nullptr;
+}
+
 QWidget* Parent(TForm& owner) {
   return static_cast<QWidget*>(owner.Handle());
 }
 
 // Places a new control and gives it what every kind takes from the layout.
-void Place(QWidget* widget, const TControlSettings& settings) {
+void Name(QWidget* widget, const TControlSettings& settings) {
   widget->setObjectName(Q(settings.Name));
   widget->setGeometry(Q(settings.Bounds));
   if (!settings.AccessibleName.empty()) widget->setAccessibleName(Q(settings.AccessibleName));
@@ -224,87 +252,119 @@ void TApplication::ShowException(const std::string& message) {
   box.exec();
 }
 
+TControl::TControl() : native_(std::make_unique<Native>()) {}
+
+TControl::~TControl() {
+  delete native_->widget;  // a form's controls with it, unless they went first
+}
+
+void* TControl::Handle() const {
+  return native_->widget;
+}
+
+namespace backend {
+
+int FormDpi(const TForm& form) {
+  return QtWidget(&form)->logicalDpiY();
+}
+
+int SetFont(TForm& form, const std::string& family, int pixels) {
+  QFont font(Q(family));
+  font.setPixelSize(pixels);
+  QtWidget(&form)->setFont(font);  // and its controls, which take their parent's
+  return QFontMetrics(font).height();
+}
+
+TRect PictureSize(const std::string& resource) {
+  return T(QPixmap(Q(resource)).rect());
+}
+
+void ShowPicture(TImage& image, const std::string& resource, int width, int height) {
+  // Drawn for the screen's pixels, which are finer than the layout's under a scale factor.
+  auto* label = QtWidget<QLabel>(&image);
+  const qreal ratio = label->devicePixelRatioF();
+  const QSize pixels = (QSizeF(width, height) * ratio).toSize();
+  QPixmap picture(Q(PictureAt(resource, PictureSize(resource).Height, pixels.height())));
+  if (picture.size() != pixels) {
+    picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  picture.setDevicePixelRatio(ratio);
+  label->setPixmap(picture);
+}
+
+void Place(TControl& control, const TRect& bounds) {
+  QtWidget(&control)->setGeometry(Q(bounds));
+}
+
+void OrderTabStops(TForm&, const std::vector<TControl*>& order) {
+  for (std::size_t i = 1; i < order.size(); i++) {
+    QWidget::setTabOrder(QtWidget(order[i - 1]), QtWidget(order[i]));
+  }
+  if (order.empty()) return;
+  // The first control in tab order has the focus at start, its text selected as by Tab, so
+  // that the first key typed replaces it.
+  QWidget* first = QtWidget(order.front());
+  first->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+}
+
+void SetCaption(TForm& form, const std::string& caption, const std::string& icon) {
+  QWidget* window = QtWidget(&form);
+  window->setWindowTitle(Q(caption));
+  if (!icon.empty()) window->setWindowIcon(QIcon(Q(icon)));
+}
+
+TRect WorkArea(int x, int y) {
+  QScreen* monitor = QGuiApplication::screenAt({x, y});
+  if (!monitor) monitor = QGuiApplication::primaryScreen();
+  return T(monitor->availableGeometry());
+}
+
+TRect FrameAround(const TForm&, const TRect& client) {
+  return client;  // the window manager frames the window once it shows
+}
+
+void PlaceClient(TForm& form, const TRect& client) {
+  auto* window = QtWidget<FormWidget>(&form);
+  window->setGeometry(Q(client));
+  window->setFixedSize(window->size());
+  window->laidOut = true;
+}
+
+}  // namespace backend
+
 TForm::TForm() {
-  auto* form = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                        Qt::WindowCloseButtonHint);
-  form->setProperty(kFormProperty, true);
-  handle_ = form;
+  N().widget = new FormWidget(*this);
 }
 
 TForm::~TForm() {
   controls_.clear();
-  delete QtWidget(this);  // and its controls' widgets with it
-}
-
-void TForm::ApplyLayout(const TFormSettings& settings) {
-  QWidget* form = QtWidget(this);
-  form->setWindowTitle(Q(settings.Caption));
-  if (!settings.Icon.empty()) form->setWindowIcon(QIcon(Q(settings.Icon)));
-  form->resize(settings.Bounds.Width, settings.Bounds.Height);
-
-  QFont font(Q(settings.FontName));
-  font.setPixelSize(
-      MulDivRounded(MulDivRounded(settings.FontPoints, 96, 72), form->logicalDpiY(), 96));
-  form->setFont(font);
-  // At a text height of 13, the one designed for, scaling changes nothing.
-  const int textHeight = QFontMetrics(font).height();
-  for (const Added& added : controls_) {
-    QWidget* control = QtWidget(added.control.get());
-    QRect scaled = Q(ScaleByTextHeight(T(control->geometry()), textHeight));
-    if (added.settings.AutoSize) scaled.setSize(control->size());  // its picture's
-    control->setGeometry(scaled);
-  }
-  form->resize(Q(ScaleByTextHeight(T(form->rect()), textHeight)).size());
-
-  const std::vector<TControl*> tabOrder = TabOrder();
-  for (std::size_t i = 1; i < tabOrder.size(); i++) {
-    QWidget::setTabOrder(QtWidget(tabOrder[i - 1]), QtWidget(tabOrder[i]));
-  }
-  if (!tabOrder.empty()) {
-    // The first control in tab order has the focus at start, its text selected as by Tab, so
-    // that the first key typed replaces it.
-    QWidget* first = QtWidget(tabOrder.front());
-    first->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
-  }
-
-  // The client area, not the frame, stands at the stored place, unless that would put part of
-  // the window off the screen (a large scale factor on a small screen).
-  const QPoint place(settings.Bounds.Left, settings.Bounds.Top);
-  QScreen* monitor = QGuiApplication::screenAt(place);
-  if (!monitor) monitor = QGuiApplication::primaryScreen();
-  form->setGeometry(Q(KeepInside({place.x(), place.y(), form->width(), form->height()},
-                                 T(monitor->availableGeometry()))));
-  form->setFixedSize(form->size());
 }
 
 TBevel::TBevel(TForm& owner, const TControlSettings& settings) {
   auto* frame = new QFrame(Parent(owner));
   frame->setFrameShape(QFrame::Box);
   frame->setFrameShadow(QFrame::Sunken);
-  Place(frame, settings);
-  handle_ = frame;
+  Name(frame, settings);
+  N().widget = frame;
 }
 
 TImage::TImage(TForm& owner, const TControlSettings& settings) {
   auto* label = new QLabel(Parent(owner));
-  Place(label, settings);
-  label->setPixmap(QPixmap(Q(settings.Picture)));
-  if (settings.AutoSize && !label->pixmap().isNull()) label->resize(label->pixmap().size());
-  handle_ = label;
+  Name(label, settings);  // the picture comes with the layout
+  N().widget = label;
 }
 
 TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
   auto* edit = new QLineEdit(Q(settings.Text), Parent(owner));
-  Place(edit, settings);
+  Name(edit, settings);
   edit->setReadOnly(settings.ReadOnly);
   QPalette colours = edit->palette();
   colours.setColor(QPalette::Base,
                    QApplication::palette(edit).color(
                        settings.Color == TColor::clBtnFace ? QPalette::Window : QPalette::Base));
   edit->setPalette(colours);
-  handle_ = edit;
+  N().widget = edit;
 }
 
 std::string TEdit::Text() const {
@@ -317,9 +377,9 @@ void TEdit::SetText(const std::string& text) {
 
 TButton::TButton(TForm& owner, const TControlSettings& settings) {
   auto* button = new PushButton(Q(settings.Text), Parent(owner));
-  Place(button, settings);
+  Name(button, settings);
   QObject::connect(button, &QAbstractButton::clicked, [this] { Click(); });
-  handle_ = button;
+  N().widget = button;
 }
 
 bool TOpenDialog::Execute() {

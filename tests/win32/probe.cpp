@@ -2,9 +2,15 @@
 //   probe hold PATH   opens the file for reading with no sharing, says "held" and keeps it open
 //                     for a minute or until it is ended;
 //   probe box         prints the title and the text of the message box in the foreground;
-//   probe reason N    prints the system's text for error code N, as the program quotes it.
+//   probe reason N    prints the system's text for error code N, as the program quotes it;
+//   probe names W...  prints the name that Active Accessibility gives each window W (a
+//                     number), one a line, as a screen reader would ask for it.
 #include <windows.h>
+// After windows.h, which they need; initguid.h first defines the interfaces' ids here.
+#include <initguid.h>
+#include <oleacc.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/Errors.h"
@@ -33,6 +39,30 @@ int main(int argc, char* argv[]) {
   }
   if (arguments.size() == 2 && arguments[0] == "reason") {
     std::printf("%s\n", ReasonText(std::stoul(arguments[1])).c_str());
+    return 0;
+  }
+  if (arguments.size() >= 2 && arguments[0] == "names") {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (std::size_t i = 1; i < arguments.size(); i++) {
+      const auto window =
+          reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(arguments[i])));
+      IAccessible* object = nullptr;
+      BSTR name = nullptr;
+      VARIANT self{};
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      HRESULT found = ::AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible,
+                                                   reinterpret_cast<void**>(&object));
+      if (SUCCEEDED(found)) found = object->get_accName(self, &name);
+      if (found == S_OK) {
+        std::printf("%s\n", Utf8(name).c_str());
+        ::SysFreeString(name);
+      } else {
+        std::printf("(none: %08lx)\n", static_cast<unsigned long>(found));
+      }
+      if (object) object->Release();
+    }
+    ::CoUninitialize();
     return 0;
   }
   return 2;

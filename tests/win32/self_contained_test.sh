@@ -5,7 +5,7 @@
 set -euo pipefail
 objdump=$1
 program=$2
-allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
+allowed="comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll"
 imports=$("$objdump" -p "$program" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | xargs)
 for dll in $imports; do
   [[ " $allowed " == *" $dll "* ]] || { echo "FAIL: imports $dll (all: $imports)"; exit 1; }

@@ -1,12 +1,17 @@
 // The checker window on Win32, run under Wine in a virtual X server: the created controls
 // against the stored layout, the start state, Compute, the error box, Browse with the system's
-// dialog, and the filter in the system's form. Usage: window_tests LAYOUT.table [gtest flags]
-// (the table that tools/ui_layout.py --table makes of the Designer form)
+// dialog, the layout at the screen's density, the names screen readers hear, and the filter in
+// the system's form. Usage: window_tests LAYOUT.table PROBE.exe [gtest flags] (the table that
+// tools/ui_layout.py --table makes of the Designer form, and tests/win32/probe.cpp)
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +28,7 @@
 namespace {
 
 std::string layoutFile;  // what the Designer form says, as a table; from the command line
+std::wstring probeFile;  // the probe program, which asks as another process would
 
 const std::string kPrompt = "请选择需要校验的文件...";
 const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
@@ -326,6 +332,175 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(Result(), expected);
 }
 
+// The window's client area, and each control's place in it.
+TRect ClientArea(HWND window) {
+  RECT client;
+  ::GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  return {origin.x, origin.y, client.right, client.bottom};
+}
+
+// The text height of the form's font, "MS Sans Serif" 8 points, at a density.
+int TextHeightAt(int dpi) {
+  HFONT font = ::CreateFontW(-FontPixels(8, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  HDC screen = ::GetDC(nullptr);
+  HGDIOBJ before = ::SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, before);
+  ::ReleaseDC(nullptr, screen);
+  ::DeleteObject(font);
+  return metrics.tmHeight;
+}
+
+// The layout at a density: the font from its points, every place and the client area scaled by
+// the font's text height, the banner lined up with the buttons and drawn at its place's size.
+void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
+  const StoredForm stored = ReadLayout(layoutFile);
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -FontPixels(8, dpi)) << "at " << dpi;
+  EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
+  const int textHeight = TextHeightAt(dpi);
+
+  const std::map<std::string, TControl*> created = {
+      {"Bevel1", form.ui.Bevel1},   {"Image1", form.ui.Image1},   {"EditFn", form.ui.EditFn},
+      {"EditMd5", form.ui.EditMd5}, {"btnOpen", form.ui.btnOpen}, {"btnMd5", form.ui.btnMd5}};
+  for (const Stored& control : stored.controls) {
+    EXPECT_EQ(ClientBounds(H(created.at(control.name))),
+              ScaleByTextHeight(control.bounds, textHeight))
+        << control.name << " at " << dpi << " (text height " << textHeight << ")";
+  }
+  const TRect client = ClientArea(H(&form));
+  const TRect size = ScaleByTextHeight(stored.bounds, textHeight);
+  EXPECT_EQ(client.Width, size.Width) << "at " << dpi;
+  EXPECT_EQ(client.Height, size.Height) << "at " << dpi;
+
+  const TRect banner = ClientBounds(H(form.ui.Image1));
+  const TRect button = ClientBounds(H(form.ui.btnOpen));
+  EXPECT_NEAR(banner.Left + banner.Width, button.Left + button.Width, 1)
+      << "the banner lines up with the buttons at " << dpi;
+  BITMAP drawn{};
+  ::GetObjectW(
+      reinterpret_cast<HANDLE>(::SendMessageW(H(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+      sizeof drawn, &drawn);
+  EXPECT_EQ(drawn.bmWidth, banner.Width) << "at " << dpi;
+  EXPECT_EQ(drawn.bmHeight, banner.Height) << "at " << dpi;
+}
+
+// Run at 96, 120, 144 and 192 pixels per inch (the prefix's LogPixels).
+TEST_F(Window, LayoutFollowsTheWindowsDensity) {
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  RecordProperty("dpi", dpi);
+  ExpectLayoutAt(form, dpi);
+}
+
+// Moved to a monitor of another density (or the density changed), the window is laid out as
+// one started there, in the place and size that the system suggests.
+TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
+  const TRect stored = ReadLayout(layoutFile).bounds;
+  // The frame around the client area, as Wine draws it (its size does not follow the density).
+  RECT outer;
+  ::GetWindowRect(H(&form), &outer);
+  const TRect client = ClientArea(H(&form));
+  const int left = client.Left - outer.left, top = client.Top - outer.top;
+  const int right = outer.right - client.Left - client.Width;
+  const int bottom = outer.bottom - client.Top - client.Height;
+  for (int dpi : {144, 192, 120}) {
+    // Where the system would put the window: the frame around a client area of the new size.
+    const TRect size = ScaleByTextHeight(stored, TextHeightAt(dpi));
+    RECT suggested{40 - left, 30 - top, 40 + size.Width + right, 30 + size.Height + bottom};
+    ::SendMessageW(H(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    ExpectLayoutAt(form, dpi);
+    RECT frame;
+    ::GetWindowRect(H(&form), &frame);
+    EXPECT_TRUE(::EqualRect(&frame, &suggested)) << "at " << dpi;
+  }
+}
+
+// What a screen reader hears, asked from another process over Active Accessibility: the
+// edits and the banner by the names in the layout, the buttons by their captions.
+TEST_F(Window, ScreenReadersHearTheNamesOfTheLayout) {
+  ASSERT_FALSE(probeFile.empty()) << "the probe's path is the second argument";
+  std::wstring command = L"\"" + probeFile + L"\" names";
+  for (const TControl* control :
+       {static_cast<const TControl*>(form.ui.EditFn), static_cast<const TControl*>(form.ui.EditMd5),
+        static_cast<const TControl*>(form.ui.Image1),
+        static_cast<const TControl*>(form.ui.btnOpen)}) {
+    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(H(control)));
+  }
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, &inherited, 1 << 16));
+  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
+  ::CloseHandle(write);
+  // The probe's questions come to this thread's windows as messages.
+  EXPECT_TRUE(
+      PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }));
+  std::string heard(1 << 16, '\0');
+  DWORD got = 0;
+  ::ReadFile(read, heard.data(), static_cast<DWORD>(heard.size()), &got, nullptr);
+  heard.resize(got);
+  ::CloseHandle(read);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  EXPECT_EQ(heard, "文件名\r\n校验结果\r\nKestrum 横幅\r\n浏览...\r\n");
+}
+
+// A message too long for one line of the screen (a long path has no space to break at) gets a
+// box as wide as the work area at most, with its whole text inside and OK below it.
+TEST_F(Window, ErrorBoxForALongPathFitsTheScreen) {
+  const std::string path = "Z:\\" + std::string(1030, 'p') + ".bin";
+  const std::string message = "Cannot open file \"" + path + "\". Access is denied";
+  TRect box, area, text, ok;
+  std::string shown;
+  {
+    NextModal boxShown([&](HWND modal) {
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      ::GetMonitorInfoW(::MonitorFromWindow(modal, MONITOR_DEFAULTTONEAREST), &monitor);
+      area = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right - monitor.rcWork.left,
+              monitor.rcWork.bottom - monitor.rcWork.top};
+      // The box is fitted once it shows, in its own time; five seconds at most.
+      RECT r;
+      for (int waited = 0; waited < 5000; waited += 20) {
+        ::GetWindowRect(modal, &r);
+        if (r.right - r.left <= area.Width) break;
+        ::Sleep(20);
+      }
+      box = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      HWND label = ::GetDlgItem(modal, 0xFFFF);
+      shown = WindowText(label);
+      ::GetWindowRect(label, &r);
+      text = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      ::GetWindowRect(::GetDlgItem(modal, IDOK), &r);
+      ok = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+      ::PostMessageW(modal, WM_COMMAND, IDOK, 0);
+    });
+    Application->ShowException(message);
+    EXPECT_TRUE(boxShown.Came());
+  }
+  EXPECT_EQ(shown, message + ".") << "the text is the message's";
+  EXPECT_EQ(KeepInside(box, area), box) << "the box lies in the work area";
+  EXPECT_EQ(KeepInside(text, box), text) << "the text lies in the box";
+  EXPECT_EQ(KeepInside(ok, box), ok) << "OK lies in the box";
+  EXPECT_GE(ok.Top, text.Top + text.Height) << "OK below the text";
+}
+
 // The item-based open-file dialog's controls, as Wine numbers them. (On Windows the dialog draws
 // its own; these tests run under Wine.)
 constexpr int kFilterBox = 0x470;
@@ -339,8 +514,34 @@ std::string FilterShown(HWND dialog) {
   return Utf8(text);
 }
 
+// The names that the dialog's folder view lists; it fills in its own time (five seconds at
+// most for the name asked for).
+std::vector<std::string> Listed(HWND dialog, const std::string& awaited) {
+  HWND view = ::FindWindowExW(
+      ::FindWindowExW(::FindWindowExW(dialog, nullptr, L"ExplorerBrowserControl", nullptr), nullptr,
+                      L"SHELLDLL_DefView", nullptr),
+      nullptr, L"SysListView32", nullptr);
+  std::vector<std::string> names;
+  for (int waited = 0; view && waited < 5000; waited += 50) {
+    names.clear();
+    const int count = static_cast<int>(::SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; i++) {
+      wchar_t text[MAX_PATH] = {};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = MAX_PATH;
+      ::SendMessageW(view, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+      names.push_back(Utf8(std::wstring(text)));
+    }
+    if (std::ranges::find(names, awaited) != names.end()) break;
+    ::Sleep(50);
+  }
+  return names;
+}
+
 // What the test saw of the dialog, and what it did there.
 struct DialogSeen {
+  std::vector<std::string> listed;  // the names in the folder shown
   std::string filter, offered;
   int entries = 0;
   TRect placed;
@@ -354,6 +555,7 @@ class Browse : public Window {
   DialogSeen Run(const std::string& name, int pickFilter, bool confirm) {
     DialogSeen seen;
     NextModal dialog([&](HWND modal) {
+      if (!awaitListed.empty()) seen.listed = Listed(modal, awaitListed);
       seen.filter = FilterShown(modal);
       seen.offered = WindowText(::GetDlgItem(modal, kNameBox));
       seen.entries = static_cast<int>(::SendDlgItemMessageW(modal, kFilterBox, CB_GETCOUNT, 0, 0));
@@ -384,13 +586,21 @@ class Browse : public Window {
   }
 
   TForm other;
+  std::string awaitListed;  // a name to wait for in the folder view, and list it
 };
 
 TEST_F(Browse, FillsInTheChosenPathAndRemembersItsChoices) {
   WriteFile(dir / "notes.text", {1});
   form.ui.EditMd5->SetText("unchanged");
 
-  DialogSeen seen = Run(Utf8(dir / "notes.text"), 0, false);  // cancelled: nothing changes
+  DialogSeen seen;
+  {
+    CurrentDirectory inside(dir.path());
+    awaitListed = "notes.text";
+    seen = Run(Utf8(dir / "notes.text"), 0, false);  // cancelled: nothing changes
+    awaitListed.clear();
+  }
+  EXPECT_EQ(seen.listed, std::vector<std::string>{"notes.text"}) << "the current folder at first";
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
   EXPECT_TRUE(seen.itemBased) << "the item-based dialog, not the common one";
   EXPECT_TRUE(seen.othersDisabled) << "every window of the program is disabled";
@@ -503,6 +713,7 @@ TEST(Resources, VersionIconAndManifest) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) layoutFile = argv[1];
+  if (argc > 2) probeFile = Wide(argv[2]);
   Application->Initialize();
   const int status = RUN_ALL_TESTS();
   Application->Finalize();

@@ -279,7 +279,7 @@ void Centre(HWND dialog) {
 // Wine's boxes then grow to the whole line) is narrowed to the work area: its text breaks
 // inside words, as an edit control's does, and the box grows downwards to hold it. The text
 // itself, and so what Ctrl+C copies, stays as it was.
-void FitToWorkArea(HWND box) {
+void FitBoxToWorkArea(HWND box) {
   RECT frame;
   ::GetWindowRect(box, &frame);
   const TRect area = WorkArea(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST));
@@ -315,6 +315,26 @@ void FitToWorkArea(HWND box) {
   const TRect size{0, 0, area.Width, frame.bottom - frame.top + grow};
   ::SetWindowPos(box, nullptr, area.Left, area.Top + std::max(0, area.Height - size.Height) / 2,
                  size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The box is fitted once it has laid itself out and shows: Wine's places its buttons only after
+// it is first activated. A message posted on activation arrives in the box's own modal loop.
+const UINT kFitBox = ::RegisterWindowMessageW(L"Kestrum.FitBox");
+
+LRESULT CALLBACK FitWhenShown(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR) {
+  if (message == kFitBox) {
+    FitBoxToWorkArea(box);
+    ::RemoveWindowSubclass(box, FitWhenShown, id);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(box, FitWhenShown, id);
+  return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+void FitToWorkArea(HWND box) {
+  ::SetWindowSubclass(box, FitWhenShown, 1, 0);
+  ::PostMessageW(box, kFitBox, 0, 0);
 }
 
 // Keeps the program's other windows disabled while a modal window shows (the system's dialog
@@ -424,16 +444,15 @@ std::optional<bool> ExecuteItemDialog(TOpenDialog& dialog, HWND owner) {
     open->SetFileTypes(static_cast<UINT>(types.size()), types.data());
     open->SetFileTypeIndex(static_cast<UINT>(std::clamp<int>(dialog.FilterIndex, 1, types.size())));
   }
-  // The path chosen last: its folder shown, its name offered.
-  if (!dialog.FileName.empty()) {
-    const auto [folder, name] = SplitPath(FullPathName(Wide(dialog.FileName)));
-    Com<IShellItem> place;
-    if (!folder.empty() &&
-        SUCCEEDED(::SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&place)))) {
-      open->SetFolder(place.p);
-    }
-    open->SetFileName(name.c_str());
+  // The path chosen last: its folder shown, its name offered; until then the current folder.
+  auto [folder, name] = SplitPath(FullPathName(Wide(dialog.FileName)));
+  if (dialog.FileName.empty()) folder = FullPathName(L".");
+  Com<IShellItem> place;
+  if (!folder.empty() &&
+      SUCCEEDED(::SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&place)))) {
+    open->SetFolder(place.p);
   }
+  if (!dialog.FileName.empty()) open->SetFileName(name.c_str());
 
   OtherWindowsDisabled others(owner);
   std::optional<std::wstring> taken;

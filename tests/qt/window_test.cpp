@@ -45,10 +45,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QRect Q(const TRect& r) {
-  return {r.Left, r.Top, r.Width, r.Height};
-}
-
 const std::string kPrompt = "请选择需要校验的文件...";
 const std::string kNotFound = "打开指定文件失败! 请重新选择文件...";
 const std::string kComputing = "正在计算校验码....";

@@ -1,21 +1,18 @@
 // The desktop framework on Qt 6 Widgets. The layout itself is shared (platform/Desktop.cpp);
-// this file gives it the primitives, in Qt's device-independent pixels.
+// this file gives it the primitives, in Qt's device-independent pixels. The open-file dialog and
+// the error box are in Dialogs.cpp.
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTranslator>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +75,6 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   std::_Exit(1);
 }
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-QRect Q(const TRect& r) {
-  return {r.Left, r.Top, r.Width, r.Height};
-}
-
-TRect T(const QRect& r) {
-  return {r.x(), r.y(), r.width(), r.height()};
-}
-
 // A form's window: laid out again when it moves to a screen of another density.
 class FormWidget : public QWidget {
  public:
@@ -150,48 +135,7 @@ class PushButton : public QPushButton {
   }
 };
 
-// Once a window is shown and framed by the window manager, shrinks and moves it just enough for
-// its frame to lie inside the area, once: before, the frame's size can only be guessed, and
-// later the person may put the window where they like.
-class KeepFrameInside : public QObject {
- public:
-  KeepFrameInside(QWidget* window, const QRect& area) : QObject(window), area_(area) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = static_cast<QWidget*>(watched);
-    if ((event->type() != QEvent::Expose && event->type() != QEvent::Move) ||
-        window->frameGeometry() == window->geometry()) {
-      return false;  // not framed yet
-    }
-    window->removeEventFilter(this);
-    const QSize excess = (window->frameGeometry().size() - area_.size()).expandedTo({0, 0});
-    if (!excess.isNull()) window->resize(window->size() - excess);
-    const QRect frame = window->frameGeometry();
-    const TRect kept = KeepInside(T(frame), T(area_));
-    if (kept.Left != frame.x() || kept.Top != frame.y()) window->move(kept.Left, kept.Top);
-    return false;
-  }
-
- private:
-  QRect area_;
-};
-
 }  // namespace
-
-QStringList QtNameFilters(const std::string& filter) {
-  QStringList filters;
-  for (const TFilterEntry& entry : FilterEntries(filter)) {
-    QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
-      if (pattern == u"*.*") pattern = u"*"_s;
-    }
-    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), patterns.join(u' '));
-  }
-  return filters;
-}
 
 void TApplication::Initialize() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -241,15 +185,6 @@ void TApplication::ProcessMessages() {
 
 std::string TApplication::Title() const {
   return TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
-}
-
-void TApplication::ShowException(const std::string& message) {
-  QWidget* owner = QApplication::activeWindow();
-  if (!owner && MainForm()) owner = QtWidget(MainForm());
-  QMessageBox box(QMessageBox::Critical, Q(Title()), Q(WithFullStop(message)), QMessageBox::Ok,
-                  owner);
-  box.setTextFormat(Qt::PlainText);  // a file name is never markup
-  box.exec();
 }
 
 TControl::TControl() : native_(std::make_unique<Native>()) {}
@@ -380,55 +315,4 @@ TButton::TButton(TForm& owner, const TControlSettings& settings) {
   Name(button, settings);
   QObject::connect(button, &QAbstractButton::clicked, [this] { Click(); });
   N().widget = button;
-}
-
-bool TOpenDialog::Execute() {
-  QWidget* owner = QtWidget(owner_);
-  QFileDialog dialog(owner);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  const QStringList filters = QtNameFilters(Filter);
-  dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
-    dialog.selectNameFilter(filters[FilterIndex - 1]);
-  }
-  // The chosen file's folder, or the current one until a file is chosen: never one from Qt's
-  // own history of earlier dialogs.
-  if (FileName.empty()) {
-    dialog.setDirectory(QDir::currentPath());
-  } else {
-    dialog.selectFile(Q(FileName));
-  }
-
-  // Two thirds of the monitor's work area (at least what the dialog asks for), room enough for
-  // the name, size, type and date of ordinary files; centred across the monitor that shows the
-  // owner, a third of the free height above it. The frame, not only the client area, stays
-  // inside the work area: its title bar and borders are taken to be the owner's, since the
-  // dialog's are not known before it is shown.
-  const QRect area = owner->screen()->availableGeometry();
-  const QSize decoration = owner->frameGeometry().size() - owner->size();
-  const QSize room = area.size() - decoration;
-  const QSize size = dialog.sizeHint().expandedTo(area.size() * 2 / 3).boundedTo(room);
-  dialog.setMaximumSize(room);
-  dialog.resize(size);
-  dialog.move(area.x() + (area.width() - size.width() - decoration.width()) / 2,
-              area.y() + (area.height() - size.height() - decoration.height()) / 3);
-  new KeepFrameInside(&dialog, area);  // the dialog's own frame may be larger than the owner's
-  // The size, type and date columns widen to what they show in each folder listed: Qt sizes
-  // them for short English texts ("128.88 GB", "mp3Folder") and cuts longer ones.
-  auto* view = dialog.findChild<QTreeView*>(u"treeView"_s);
-  auto* files = dialog.findChild<QFileSystemModel*>();
-  if (view && files) {
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
-      for (int column = 1; column < view->model()->columnCount(view->rootIndex()); column++) {
-        view->resizeColumnToContents(column);
-      }
-    });
-  }
-
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  FileName = dialog.selectedFiles().front().toStdString();
-  FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return true;
 }

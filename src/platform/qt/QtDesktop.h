@@ -1,7 +1,9 @@
-// What the Qt desktop adds to the neutral one, for its tests: Qt's form of a filter, and the
-// Qt widget behind a control.
+// What the Qt desktop adds to the neutral one, for itself and its tests: Qt's form of a filter,
+// the Qt widget behind a control, and texts and places in Qt's types.
 #pragma once
 
+#include <QRect>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -15,4 +17,16 @@ QStringList QtNameFilters(const std::string& filter);
 template <class Widget = QWidget>
 Widget* QtWidget(const TControl* control) {
   return static_cast<Widget*>(static_cast<QWidget*>(control->Handle()));
+}
+
+inline QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+inline QRect Q(const TRect& r) {
+  return {r.Left, r.Top, r.Width, r.Height};
+}
+
+inline TRect T(const QRect& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
 }

@@ -1,7 +1,8 @@
 // The system's error texts on Win32, in the user's language.
+#include "platform/Errors.h"
+
 #include <windows.h>
 
-#include "platform/Errors.h"
 #include "platform/win32/Text.h"
 
 std::string SystemErrorText(unsigned long error) {

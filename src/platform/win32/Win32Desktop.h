@@ -7,6 +7,36 @@
 
 #include "platform/Desktop.h"
 
+// What the backend keeps for a control or form beside its window.
+struct TControl::Native {
+  HWND window = nullptr;
+  HWND label = nullptr;   // hidden, just before an edit: its name for screen readers
+  bool coloured = false;  // an edit, whose background is `color`
+  TColor color = TColor::clWindow;
+  HBITMAP picture = nullptr;  // an image's drawing at its current size
+  HFONT font = nullptr;       // a form's, at its current pixels per inch
+  HWND focus = nullptr;       // a form's control that had the focus when it was last deactivated
+  int dpi = 0;                // a form's pixels per inch; 0 until first asked
+};
+
+// A place on the screen as the neutral code takes it.
+inline TRect T(const RECT& r) {
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The work area of a monitor: the screen less the task bar.
+inline TRect MonitorWorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(monitor, &info);
+  return T(info.rcWork);
+}
+
+inline bool IsButton(HWND window) {
+  wchar_t name[16] = {};
+  return window && ::GetClassNameW(window, name, 16) && ::lstrcmpiW(name, L"Button") == 0;
+}
+
 // The window behind a control or form.
 inline HWND H(const TControl* control) {
   return static_cast<HWND>(control->Handle());

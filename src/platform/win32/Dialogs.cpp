@@ -1,0 +1,313 @@
+// The Win32 desktop's modal windows: the open-file dialog (the item-based one of Windows Vista
+// and later, the common one before) and the error box, both placed on the screen as the program
+// wants them, through user32, comdlg32, comctl32, ole32 and shell32.
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/Text.h"
+#include "platform/win32/Win32Desktop.h"
+
+namespace {
+
+// Runs an action on the next window of this thread that is activated while the object lives,
+// once: the moment a modal window of the system (the open-file dialog, a message box) has its
+// size and is about to show. The hook is the thread's own.
+class OnNextActivation {
+ public:
+  explicit OnNextActivation(std::function<void(HWND)> action) {
+    action_ = std::move(action);
+    hook_ = ::SetWindowsHookExW(WH_CBT, Hook, nullptr, ::GetCurrentThreadId());
+  }
+  ~OnNextActivation() {
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    action_ = nullptr;
+  }
+  OnNextActivation(const OnNextActivation&) = delete;
+  OnNextActivation& operator=(const OnNextActivation&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && action_) {
+      const auto action = std::exchange(action_, nullptr);
+      action(reinterpret_cast<HWND>(wParam));
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static thread_local std::function<void(HWND)> action_;
+  HHOOK hook_ = nullptr;
+};
+thread_local std::function<void(HWND)> OnNextActivation::action_;
+
+// Centres a dialog across the monitor that shows its owner, a third of the free height above
+// it and two thirds below.
+void Centre(HWND dialog) {
+  RECT frame;
+  ::GetWindowRect(dialog, &frame);
+  const TRect size = T(frame);
+  HWND owner = ::GetWindow(dialog, GW_OWNER);
+  const TRect area =
+      MonitorWorkArea(::MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST));
+  ::SetWindowPos(dialog, nullptr, area.Left + (area.Width - size.Width) / 2,
+                 area.Top + std::max(0, area.Height - size.Height) / 3, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A message box wider than its monitor's work area (a long path has no space to break at, and
+// Wine's boxes then grow to the whole line) is narrowed to the work area: its text breaks
+// inside words, as an edit control's does, and the box grows downwards to hold it. The text
+// itself, and so what Ctrl+C copies, stays as it was.
+void FitBoxToWorkArea(HWND box) {
+  RECT frame;
+  ::GetWindowRect(box, &frame);
+  const TRect area = MonitorWorkArea(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST));
+  const int excess = frame.right - frame.left - area.Width;
+  HWND text = ::GetDlgItem(box, 0xFFFF);  // the message box's text
+  if (excess <= 0 || !text) return;
+  RECT place;
+  ::GetWindowRect(text, &place);
+  ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+  const int width = std::max(1, static_cast<int>(place.right - place.left) - excess);
+  ::SetWindowLongW(text, GWL_STYLE, ::GetWindowLongW(text, GWL_STYLE) | SS_EDITCONTROL);
+  HDC dc = ::GetDC(text);
+  HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+  const std::wstring shown = Wide(WindowText(text));
+  RECT needed{0, 0, width, 0};
+  ::DrawTextW(dc, shown.c_str(), -1, &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(text, dc);
+  const int grow = std::max(0, static_cast<int>(needed.bottom - (place.bottom - place.top)));
+  ::SetWindowPos(text, nullptr, 0, 0, width, place.bottom - place.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The buttons move to the middle of the narrower box and below the taller text.
+  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsButton(child)) continue;
+    RECT button;
+    ::GetWindowRect(child, &button);
+    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+    ::SetWindowPos(child, nullptr, button.left - excess / 2, button.top + grow, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const TRect size{0, 0, area.Width, frame.bottom - frame.top + grow};
+  ::SetWindowPos(box, nullptr, area.Left, area.Top + std::max(0, area.Height - size.Height) / 2,
+                 size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The box is fitted once it has laid itself out and shows: Wine's places its buttons only after
+// it is first activated. A message posted on activation arrives in the box's own modal loop.
+const UINT kFitBox = ::RegisterWindowMessageW(L"Kestrum.FitBox");
+
+LRESULT CALLBACK FitWhenShown(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR) {
+  if (message == kFitBox) {
+    FitBoxToWorkArea(box);
+    ::RemoveWindowSubclass(box, FitWhenShown, id);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(box, FitWhenShown, id);
+  return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+void FitToWorkArea(HWND box) {
+  ::SetWindowSubclass(box, FitWhenShown, 1, 0);
+  ::PostMessageW(box, kFitBox, 0, 0);
+}
+
+// Keeps the program's other windows disabled while a modal window shows (the system's dialog
+// disables only its owner), and enables them again afterwards.
+class OtherWindowsDisabled {
+ public:
+  explicit OtherWindowsDisabled(HWND owner) : owner_(owner) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), Disable, reinterpret_cast<LPARAM>(this));
+  }
+  ~OtherWindowsDisabled() {
+    for (HWND window : disabled_) ::EnableWindow(window, TRUE);
+  }
+  OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+  OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+ private:
+  static BOOL CALLBACK Disable(HWND window, LPARAM self) {
+    auto* disabling = reinterpret_cast<OtherWindowsDisabled*>(self);
+    if (window != disabling->owner_ && ::IsWindowVisible(window) && ::IsWindowEnabled(window)) {
+      ::EnableWindow(window, FALSE);
+      disabling->disabled_.push_back(window);
+    }
+    return TRUE;
+  }
+  HWND owner_;
+  std::vector<HWND> disabled_;
+};
+
+// One reference to a COM object, released at the end of its scope.
+template <class Interface>
+struct Com {
+  Interface* p = nullptr;
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p) p->Release();
+  }
+  Interface* operator->() const { return p; }
+  Interface** operator&() { return &p; }
+};
+
+// The folder part of a path and its last name.
+std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {L"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The dialog and where a name confirmed past it goes.
+struct LongNames {
+  IFileOpenDialog* dialog;
+  std::optional<std::wstring>* taken;
+};
+
+// Wine's item dialog (whose name box is the edit 0x480) makes the chosen path in a buffer of
+// MAX_PATH characters and overruns it, ending the program, when the path is longer. Such a name
+// is taken here when it is confirmed, before the dialog sees it: joined to the folder shown and
+// made absolute, and the dialog closed as confirmed. A folder's name is left to the dialog, which
+// opens it.
+LRESULT CALLBACK TakeLongNames(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR data) {
+  const auto& names = *reinterpret_cast<const LongNames*>(data);
+  HWND box = ::GetDlgItem(window, 0x480);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && box) {
+    std::wstring name = Wide(WindowText(box));
+    const bool absolute = name.starts_with(L"\\") || (name.size() > 1 && name[1] == L':');
+    Com<IShellItem> folder;
+    wchar_t* shown = nullptr;
+    if (!absolute && SUCCEEDED(names.dialog->GetFolder(&folder)) &&
+        SUCCEEDED(folder->GetDisplayName(SIGDN_FILESYSPATH, &shown))) {
+      name = std::wstring(shown) + L"\\" + name;
+      ::CoTaskMemFree(shown);
+    }
+    name = FullPathName(name);
+    const DWORD attributes = ::GetFileAttributesW(SystemName(name).c_str());
+    if (name.size() >= MAX_PATH &&
+        (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+      *names.taken = name;
+      names.dialog->Close(S_OK);
+      return 0;
+    }
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, TakeLongNames, id);
+  return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The item-based dialog of Windows Vista and later; nullopt when it cannot be created.
+std::optional<bool> ExecuteItemDialog(TOpenDialog& dialog, HWND owner) {
+  Com<IFileOpenDialog> open;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&open)))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  open->GetOptions(&options);
+  options &= ~(FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);  // the chosen name need not exist
+  open->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR);
+
+  std::vector<std::pair<std::wstring, std::wstring>> texts;
+  for (const TFilterEntry& entry : FilterEntries(dialog.Filter)) {
+    texts.emplace_back(Wide(entry.Text), Wide(entry.Patterns));
+  }
+  std::vector<COMDLG_FILTERSPEC> types;
+  for (const auto& [text, patterns] : texts) types.push_back({text.c_str(), patterns.c_str()});
+  if (!types.empty()) {
+    open->SetFileTypes(static_cast<UINT>(types.size()), types.data());
+    open->SetFileTypeIndex(static_cast<UINT>(std::clamp<int>(dialog.FilterIndex, 1, types.size())));
+  }
+  // The path chosen last: its folder shown, its name offered; until then the current folder.
+  auto [folder, name] = SplitPath(FullPathName(Wide(dialog.FileName)));
+  if (dialog.FileName.empty()) folder = FullPathName(L".");
+  Com<IShellItem> place;
+  if (!folder.empty() &&
+      SUCCEEDED(::SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&place)))) {
+    open->SetFolder(place.p);
+  }
+  if (!dialog.FileName.empty()) open->SetFileName(name.c_str());
+
+  OtherWindowsDisabled others(owner);
+  std::optional<std::wstring> taken;
+  LongNames names{open.p, &taken};
+  OnNextActivation centre([&names](HWND shown) {
+    Centre(shown);
+    ::SetWindowSubclass(shown, TakeLongNames, 1, reinterpret_cast<DWORD_PTR>(&names));
+  });
+  const HRESULT result = open->Show(owner);
+  if (taken) {
+    dialog.FileName = Utf8(*taken);
+  } else {
+    Com<IShellItem> chosen;
+    wchar_t* path = nullptr;
+    if (FAILED(result) || FAILED(open->GetResult(&chosen)) ||
+        FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      return false;  // cancelled, or nothing to show
+    }
+    dialog.FileName = Utf8(path);
+    ::CoTaskMemFree(path);
+  }
+  UINT index = 0;
+  if (SUCCEEDED(open->GetFileTypeIndex(&index)) && index >= 1) {
+    dialog.FilterIndex = static_cast<int>(index);
+  }
+  return true;
+}
+
+// The common dialog of older systems, where the item-based one cannot be created.
+bool ExecuteCommonDialog(TOpenDialog& dialog, HWND owner) {
+  const std::wstring filter = Win32Filter(dialog.Filter);
+  std::wstring file = Wide(dialog.FileName);
+  file.resize(32768);  // room for long paths
+  OPENFILENAMEW open{};
+  open.lStructSize = sizeof open;
+  open.hwndOwner = owner;
+  open.lpstrFilter = filter.c_str();
+  open.nFilterIndex = static_cast<DWORD>(dialog.FilterIndex);
+  open.lpstrFile = file.data();
+  open.nMaxFile = static_cast<DWORD>(file.size());
+  open.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+  OtherWindowsDisabled others(owner);
+  OnNextActivation centre(Centre);
+  if (!::GetOpenFileNameW(&open)) return false;
+  dialog.FileName = Utf8(file.c_str());
+  dialog.FilterIndex = static_cast<int>(open.nFilterIndex);
+  return true;
+}
+
+}  // namespace
+
+void TApplication::ShowException(const std::string& message) {
+  HWND owner = ::GetActiveWindow();
+  if (!owner && MainForm()) owner = H(MainForm());
+  OnNextActivation fit(FitToWorkArea);
+  ::MessageBoxW(owner, Wide(WithFullStop(message)).c_str(), Wide(Title()).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+std::wstring Win32Filter(const std::string& filter) {
+  std::wstring system;
+  for (const TFilterEntry& entry : FilterEntries(filter)) {
+    system += Wide(entry.Text) + L'\0' + Wide(entry.Patterns) + L'\0';
+  }
+  return system + L'\0';
+}
+
+bool TOpenDialog::Execute() {
+  HWND owner = H(owner_);
+  if (const std::optional<bool> confirmed = ExecuteItemDialog(*this, owner)) return *confirmed;
+  return ExecuteCommonDialog(*this, owner);
+}

@@ -97,7 +97,8 @@ class TBevel : public TControl {
   TBevel(TForm& owner, const TControlSettings& settings);
 };
 
-// A picture from the resources; auto-sized, it takes the picture's size.
+// A picture from the resources, drawn at its place's size; auto-sized, its place takes the
+// picture's designed size, scaled as every place is.
 class TImage : public TControl {
  public:
   TImage(TForm& owner, const TControlSettings& settings);
@@ -165,7 +166,9 @@ class TForm : public TControl {
 };
 
 // The open-file dialog: no read-only check box, resizable; the chosen name need not exist. It
-// opens centred across the monitor that shows its owner, a third of the free height above it.
+// opens centred across the monitor that shows its owner, a third of the free height above it,
+// in the current folder until a file has been chosen, and disables every window of the program
+// while it shows.
 class TOpenDialog {
  public:
   explicit TOpenDialog(TForm* owner) : owner_(owner) {}

@@ -121,6 +121,41 @@ class Window : public ::testing::Test {
     QTest::mouseClick(qt.btnMd5, Qt::LeftButton);
   }
   std::string Result() { return form.ui.EditMd5->Text(); }
+  // At the screen's density: the font from its points, every place by the text height, the
+  // banner lined up with the buttons and drawn for the screen's own pixels from a rendering at
+  // least as large, never enlarged.
+  void ExpectLayoutAtTheScreensDensity() {
+    const int dpi = qt.form->logicalDpiY();
+    RecordProperty("dpi", dpi);
+    EXPECT_EQ(qt.form->font().pixelSize(), FontPixels(8, dpi));
+    const int textHeight = QFontMetrics(qt.form->font()).height();
+    RecordProperty("textHeight", textHeight);
+    const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
+    for (const auto& [control, stored] : StoredPlaces()) {
+      EXPECT_EQ(control->geometry(), scaled(stored))
+          << control->objectName().toStdString() << " at " << dpi;
+    }
+    EXPECT_EQ(qt.form->size(), scaled({0, 0, 456, 135}).size());
+    EXPECT_NEAR(qt.Image1->geometry().right(), qt.btnOpen->geometry().right(), 1)
+        << "the banner lines up with the buttons";
+
+    const qreal ratio = qt.form->devicePixelRatioF();
+    const QSize pixels = (QSizeF(qt.Image1->size()) * ratio).toSize();
+    const QPixmap drawn = qt.Image1->pixmap();
+    EXPECT_EQ(drawn.size(), pixels);
+    EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+    const QImage rendering(
+        QString::fromStdString(PictureAt(":/kestrum/banner.bmp", 19, pixels.height())));
+    ASSERT_FALSE(rendering.isNull());
+    if (pixels.height() <= 38) {
+      EXPECT_GE(rendering.height(), pixels.height()) << "never enlarged";
+    }
+    if (rendering.size() == pixels) {
+      EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_RGB32),
+                rendering.convertToFormat(QImage::Format_RGB32))
+          << "a rendering of the very size is shown as it is";
+    }
+  }
   // Each control and its place in the Designer form.
   std::vector<std::pair<QWidget*, TRect>> StoredPlaces() const {
     return {{qt.Bevel1, {8, 8, 441, 121}},   {qt.Image1, {168, 96, 267, 19}},
@@ -157,41 +192,21 @@ TEST_F(Window, StartsWithItsStoredLayout) {
   EXPECT_EQ(qt.form->font().pixelSize(), 11);
 }
 
-// At the screen's density (the test is run at 96, 120, 144 and 192 pixels per inch, and under a
-// scale factor of 2): the font from its points, every place by the text height, the banner
-// lined up with the buttons and drawn for the screen's own pixels from a rendering at least as
-// large, never enlarged.
+// Run at 96, 120, 144 and 192 pixels per inch, and under a scale factor of 2.
 TEST_F(Window, LayoutFollowsTheScreensDensity) {
-  const int dpi = qt.form->logicalDpiY();
-  RecordProperty("dpi", dpi);
-  EXPECT_EQ(qt.form->font().pixelSize(), FontPixels(8, dpi));
-  const int textHeight = QFontMetrics(qt.form->font()).height();
-  RecordProperty("textHeight", textHeight);
-  const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
-  for (const auto& [control, stored] : StoredPlaces()) {
-    EXPECT_EQ(control->geometry(), scaled(stored))
-        << control->objectName().toStdString() << " at " << dpi;
-  }
-  EXPECT_EQ(qt.form->size(), scaled({0, 0, 456, 135}).size());
-  EXPECT_NEAR(qt.Image1->geometry().right(), qt.btnOpen->geometry().right(), 1)
-      << "the banner lines up with the buttons";
+  ExpectLayoutAtTheScreensDensity();
+}
 
-  const qreal ratio = qt.form->devicePixelRatioF();
-  const QSize pixels = (QSizeF(qt.Image1->size()) * ratio).toSize();
-  const QPixmap drawn = qt.Image1->pixmap();
-  EXPECT_EQ(drawn.size(), pixels);
-  EXPECT_EQ(drawn.devicePixelRatio(), ratio);
-  const QImage rendering(
-      QString::fromStdString(PictureAt(":/kestrum/banner.bmp", 19, pixels.height())));
-  ASSERT_FALSE(rendering.isNull());
-  if (pixels.height() <= 38) {
-    EXPECT_GE(rendering.height(), pixels.height()) << "never enlarged";
-  }
-  if (rendering.size() == pixels) {
-    EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_RGB32),
-              rendering.convertToFormat(QImage::Format_RGB32))
-        << "a rendering of the very size is shown as it is";
-  }
+// Moved to a screen of another density, the window is laid out as one started there.
+TEST_F(Window, MovedToAScreenOfAnotherDensityItIsLaidOutAgain) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2) GTEST_SKIP() << "one screen";
+  QScreen* other = screens[1];
+  ASSERT_NE(other->logicalDotsPerInchY(), qt.form->logicalDpiY());
+  qt.form->move(other->geometry().topLeft() + QPoint(40, 30));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return qt.form->screen() == other; }, 5000));
+  EXPECT_EQ(qt.form->logicalDpiY(), qRound(other->logicalDotsPerInchY()));
+  ExpectLayoutAtTheScreensDensity();
 }
 
 TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {

@@ -44,7 +44,13 @@ runs_32bit_programs() {
   return $status
 }
 
-# The Windows builds' packages, and 32-bit Wine (Debian's i386 architecture) where it can run.
+# Whether the machine's own 32-bit Wine starts: what running the 32-bit programs needs.
+native_wine32_starts() {
+  [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# The Windows builds' packages, and 32-bit Wine (Debian's i386 architecture) where the kernel
+# runs 32-bit programs; where it does not, scripts/wine32-chroot gives an emulated one.
 install_windows_packages() {
   local packages=("${WINDOWS_PACKAGES[@]}")
   if runs_32bit_programs; then

@@ -80,3 +80,9 @@ end_wine_programs() {
 client_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
+
+# A copy of the sources as they are, built files and history aside.
+copy_sources() {  # copy_sources SOURCE-FOLDER DESTINATION
+  mkdir -p "$2"
+  tar -C "$1" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$2" -xf -
+}

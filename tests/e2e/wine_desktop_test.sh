@@ -21,6 +21,21 @@ end_wine_programs  # Wine's desktop process stays bound to the display it starte
 trap 'end_wine_programs; cleanup' EXIT
 "${wine[@]}" regedit "$(dirname "$0")/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"
 
+# The result field's text once Compute has shown it, with the focus moved there after Compute.
+# Keys sent while the program computes are handled inside Compute's repaint, before the result
+# is set (the 32-bit program runs emulated, and slowly), and setting it drops the selection that
+# Tab made: the field is entered again until it holds what is expected, for a minute at most.
+copy_result() {  # copy_result EXPECTED
+  local copied
+  for _ in $(seq 60); do
+    copied=$(timeout=10 copy_focused_field)
+    [ "$copied" = "$1" ] && break
+    xdotool key shift+Tab Tab
+    sleep 0.5
+  done
+  printf '%s' "$copied"
+}
+
 # Wine sees the Linux file /a/b as Z:\a\b.
 windows_name() { printf 'Z:%s' "${1//\//\\}"; }
 arch=$(basename "$(dirname "$(dirname "$(dirname "$kestrum")")")")
@@ -50,7 +65,7 @@ xdotool type --delay 5 "$(windows_name "$file")"
 xdotool key Return Escape Tab
 [ "$(copy_focused_field)" = "打开指定文件失败! 请重新选择文件..." ] || fail "Enter or Escape in the field did something"
 xdotool key Tab Tab space Tab Tab
-copied=$(copy_focused_field)
+copied=$(copy_result "$expected")
 [ "$copied" = "$expected" ] || fail "copied '$copied', md5sum says '$expected'"
 
 # Browse by keyboard: from the result Tab to the button, Enter; the dialog opens on the file name, where the
@@ -67,7 +82,8 @@ wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the dial
 xdotool key shift+Tab shift+Tab
 [ "$(copy_focused_field)" = "$(windows_name "$other")" ] || fail "the chosen path is not in the field"
 xdotool key Tab Tab Tab Return Tab Tab
-[ "$(copy_focused_field)" = "$(md5sum "$other" | cut -d' ' -f1)" ] || fail "the chosen file's code"
+[ "$(copy_result "$(md5sum "$other" | cut -d' ' -f1)")" = "$(md5sum "$other" | cut -d' ' -f1)" ] ||
+  fail "the chosen file's code"
 
 # Held by another program with no sharing: the error box, with the executable's name as title.
 held=$work/held.bin
@@ -95,7 +111,8 @@ xdotool key Tab Tab
 kill "$holder_pid"
 wait "$holder_pid" 2>/dev/null || true
 xdotool key Tab Tab space Tab Tab
-[ "$(copy_focused_field)" = "$(md5sum "$held" | cut -d' ' -f1)" ] || fail "the code after the holder ended"
+[ "$(copy_result "$(md5sum "$held" | cut -d' ' -f1)")" = "$(md5sum "$held" | cut -d' ' -f1)" ] ||
+  fail "the code after the holder ended"
 
 import -window root "$artefacts/kestrum-wine-$arch.png"
 xdotool key alt+F4

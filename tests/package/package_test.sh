@@ -26,9 +26,7 @@ fi
 # changelog's time.)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)}
 for copy in one/kestrum two/deeper/sources; do
-  mkdir -p "$work/$copy"
-  tar -C "$source_folder" --exclude=./build --exclude=./dist --exclude=./.git -cf - . |
-    tar -C "$work/$copy" -xf -
+  copy_sources "$source_folder" "$work/$copy"
   bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" >"$work/package.log" 2>&1 ||
     fail "scripts/package in $copy: $(tail -n 20 "$work/package.log")"
 done

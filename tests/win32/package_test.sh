@@ -5,7 +5,9 @@
 # current user: its files, its Start-menu shortcut's target, its uninstall entry's values; the
 # installed Kestrum.exe shows its window; the silent uninstall leaves no file, shortcut or key
 # behind. With --twice, the packages are
-# made twice, from copies of the sources in two folders, and must be the same to the byte.
+# made twice, from copies of the sources in two folders, and must be the same to the byte. The
+# x86 setup is also run as a person runs it, and answered No when it says that this Windows is
+# 64-bit. Each setup's version information is checked.
 # Usage: package_test.sh [--twice] SOURCE-FOLDER ARTEFACT-FOLDER x64|x86 WINE-COMMAND...
 set -euo pipefail
 twice=0
@@ -63,7 +65,26 @@ trap 'end_wine_programs; cleanup' EXIT
 # Chinese glyphs for the window's fonts, as a Chinese Windows has them.
 "${wine[@]}" regedit "$(dirname "$0")/../e2e/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"
 program=$work/zip/$([ "$setup_arch" = x64 ] && echo x86_64 || echo i686)/Kestrum.exe
-"${wine[@]}" "$dist/Kestrum-1.0.0.1-$setup_arch-setup.exe" /S >"$work/setup.log" 2>&1 ||
+setup=$dist/Kestrum-1.0.0.1-$setup_arch-setup.exe
+for text in Kestrum 1.0.0.1 "Kestrum $setup_arch setup"; do  # its version information
+  strings -e l "$setup" | grep -qx "$text" || fail "the setup's version information lacks '$text'"
+done
+
+# On 64-bit Windows the x86 setup says that the x64 one fits better; answered No, it installs
+# nothing.
+if [ "$setup_arch" = x86 ]; then
+  "${wine[@]}" "$setup" >"$work/setup.log" 2>&1 &
+  setup_pid=$!
+  pids+=($setup_pid)
+  timeout=600 wait_for xdotool search --onlyvisible --name 'Kestrum' || fail "the x86 setup asks nothing"
+  sleep 0.5
+  import -window root "$artefacts/x86-setup-on-64-bit.png"
+  xdotool key n
+  timeout=300 wait_for sh -c "! kill -0 $setup_pid" || fail "the x86 setup did not end after No"
+  [ ! -e "$WINEPREFIX/drive_c/users/$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)/AppData/Local/Programs/Kestrum" ] ||
+    fail "the x86 setup installed after No"
+fi
+"${wine[@]}" "$setup" /S >"$work/setup.log" 2>&1 ||
   fail "the silent install failed: $(cat "$work/setup.log")"
 
 user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)

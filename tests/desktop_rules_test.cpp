@@ -45,6 +45,29 @@ TEST(DesktopRules, DesignMetricsScaling) {
   EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 13), (TRect{16, 19, 337, 21}));
   EXPECT_EQ(ScaleByTextHeight({16, 19, 337, 21}, 16), (TRect{20, 23, 415, 26}));
   EXPECT_EQ(ScaleByTextHeight({0, 0, 456, 135}, 26), (TRect{0, 0, 912, 270}));
+
+  // 8 points at the densities that Windows offers.
+  const std::pair<int, int> fonts[] = {{96, 11}, {120, 14}, {144, 17}, {168, 19}, {192, 22}};
+  for (auto [dpi, pixels] : fonts) EXPECT_EQ(FontPixels(8, dpi), pixels) << dpi;
+}
+
+TEST(DesktopRules, PictureAtTheSmallestRenderingAtLeastAsTall) {
+  const struct {
+    const char* resource;
+    int height;
+    const char* drawn;
+  } cases[] = {
+      {":/kestrum/banner.bmp", 19, ":/kestrum/banner.bmp"},      // as designed
+      {":/kestrum/banner.bmp", 13, ":/kestrum/banner.bmp"},      // smaller: shrunk
+      {":/kestrum/banner.bmp", 20, ":/kestrum/banner_150.bmp"},  // just larger
+      {":/kestrum/banner.bmp", 29, ":/kestrum/banner_150.bmp"},  // 150 % of 19, rounded
+      {":/kestrum/banner.bmp", 30, ":/kestrum/banner_200.bmp"},
+      {":/kestrum/banner.bmp", 38, ":/kestrum/banner_200.bmp"},
+      {":/kestrum/banner.bmp", 57, ":/kestrum/banner_200.bmp"},  // past the largest
+      {":/a.b/picture.png", 25, ":/a.b/picture_150.png"},        // a full stop in a folder
+      {"plain", 40, "plain_200"},                                // no extension
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureAt(c.resource, 19, c.height), c.drawn) << c.height;
 }
 
 TEST(DesktopRules, KeepInsideMovesJustEnough) {

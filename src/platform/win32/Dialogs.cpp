@@ -103,8 +103,8 @@ void FitBoxToWorkArea(HWND box) {
                  size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The box is fitted once it has laid itself out and shows: Wine's places its buttons only after
-// it is first activated. A message posted on activation arrives in the box's own modal loop.
+// The box is fitted once it has laid itself out and shows: Wine places the box's buttons only
+// after the box is first activated. A message posted on activation arrives in its modal loop.
 const UINT kFitBox = ::RegisterWindowMessageW(L"Kestrum.FitBox");
 
 LRESULT CALLBACK FitWhenShown(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -83,6 +83,7 @@ class FormWidget : public QWidget {
                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint),
         form_(form) {}
+  bool laidOut = false;  // once the layout has been applied
 
  protected:
   bool event(QEvent* event) override {
@@ -91,9 +92,6 @@ class FormWidget : public QWidget {
     }
     return QWidget::event(event);
   }
-
- public:
-  bool laidOut = false;  // once the layout has been applied
 
  private:
   TForm& form_;

@@ -34,7 +34,7 @@ bool IsForm(HWND window) {
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
 }
 
-// Per-monitor pixels per inch came with Windows 10 1607; before, every window has the system's.
+// A window's own pixels per inch can be asked from Windows 10 1607 on; before, the system's is used.
 template <class Function>
 Function* User32(const char* name) {
   return reinterpret_cast<Function*>(

@@ -34,7 +34,7 @@ bool IsForm(HWND window) {
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
 }
 
-// A window's own pixels per inch can be asked from Windows 10 1607 on; before, the system's is used.
+// A window's own pixels per inch can be asked from Windows 10 1607 on; before, the system's.
 template <class Function>
 Function* User32(const char* name) {
   return reinterpret_cast<Function*>(

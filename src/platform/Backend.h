@@ -19,9 +19,10 @@ int SetFont(TForm& form, const std::string& family, int pixels);
 // The size of a picture from the resources, as designed.
 TRect PictureSize(const std::string& resource);
 
-// Draws the resource's picture in the image at the size (of the image's place, in the form's
-// pixels).
-void ShowPicture(TImage& image, const std::string& resource, int width, int height);
+// Draws the resource's picture, designed so many pixels high, in the image at the size (of the
+// image's place, in the form's pixels).
+void ShowPicture(TImage& image, const std::string& resource, int designedHeight, int width,
+                 int height);
 
 // Places a control in the form's client area.
 void Place(TControl& control, const TRect& bounds);

@@ -55,16 +55,18 @@ TRect TForm::Rescale() {
       *this, settings_.FontName, FontPixels(settings_.FontPoints, backend::FormDpi(*this)));
   // At a text height of 13, the one designed for, scaling changes nothing.
   for (const Added& added : controls_) {
+    auto* image = dynamic_cast<TImage*>(added.control.get());
+    const TRect picture = image ? backend::PictureSize(added.settings.Picture) : TRect{};
     TRect designed = added.settings.Bounds;
-    if (added.settings.AutoSize && !added.settings.Picture.empty()) {
-      const TRect picture = backend::PictureSize(added.settings.Picture);
+    if (image && added.settings.AutoSize) {
       designed.Width = picture.Width;
       designed.Height = picture.Height;
     }
     const TRect scaled = ScaleByTextHeight(designed, textHeight);
     backend::Place(*added.control, scaled);
-    if (auto* image = dynamic_cast<TImage*>(added.control.get()); image) {
-      backend::ShowPicture(*image, added.settings.Picture, scaled.Width, scaled.Height);
+    if (image) {
+      backend::ShowPicture(*image, added.settings.Picture, picture.Height, scaled.Width,
+                           scaled.Height);
     }
   }
   const TRect size = ScaleByTextHeight(settings_.Bounds, textHeight);

@@ -65,6 +65,10 @@ trap 'end_wine_programs; cleanup' EXIT
 # Chinese glyphs for the window's fonts, as a Chinese Windows has them.
 "${wine[@]}" regedit "$(dirname "$0")/../e2e/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"
 program=$work/zip/$([ "$setup_arch" = x64 ] && echo x86_64 || echo i686)/Kestrum.exe
+user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
+home=$WINEPREFIX/drive_c/users/$user
+folder=$home/AppData/Local/Programs/Kestrum
+shortcut="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kestrum.lnk"
 setup=$dist/Kestrum-1.0.0.1-$setup_arch-setup.exe
 for text in Kestrum 1.0.0.1 "Kestrum $setup_arch setup"; do  # its version information
   strings -e l "$setup" | grep -qx "$text" || fail "the setup's version information lacks '$text'"
@@ -81,16 +85,11 @@ if [ "$setup_arch" = x86 ]; then
   import -window root "$artefacts/x86-setup-on-64-bit.png"
   xdotool key n
   timeout=300 wait_for sh -c "! kill -0 $setup_pid" || fail "the x86 setup did not end after No"
-  [ ! -e "$WINEPREFIX/drive_c/users/$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)/AppData/Local/Programs/Kestrum" ] ||
-    fail "the x86 setup installed after No"
+  [ ! -e "$folder" ] || fail "the x86 setup installed after No"
 fi
 "${wine[@]}" "$setup" /S >"$work/setup.log" 2>&1 ||
   fail "the silent install failed: $(cat "$work/setup.log")"
 
-user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
-home=$WINEPREFIX/drive_c/users/$user
-folder=$home/AppData/Local/Programs/Kestrum
-shortcut="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kestrum.lnk"
 [ "$(ls "$folder" | xargs)" = "Kestrum.exe LICENSE.txt uninstall.exe" ] || fail "installed: $(ls "$folder" | xargs)"
 cmp "$folder/Kestrum.exe" "$program" || fail "the installed program is not the zip's $setup_arch one"
 windows_folder="C:\\users\\$user\\AppData\\Local\\Programs\\Kestrum"

@@ -212,12 +212,13 @@ TRect PictureSize(const std::string& resource) {
   return T(QPixmap(Q(resource)).rect());
 }
 
-void ShowPicture(TImage& image, const std::string& resource, int width, int height) {
+void ShowPicture(TImage& image, const std::string& resource, int designedHeight, int width,
+                 int height) {
   // Drawn for the screen's pixels, which are finer than the layout's under a scale factor.
   auto* label = QtWidget<QLabel>(&image);
   const qreal ratio = label->devicePixelRatioF();
   const QSize pixels = (QSizeF(width, height) * ratio).toSize();
-  QPixmap picture(Q(PictureAt(resource, PictureSize(resource).Height, pixels.height())));
+  QPixmap picture(Q(PictureAt(resource, designedHeight, pixels.height())));
   if (picture.size() != pixels) {
     picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }

@@ -59,8 +59,9 @@ TRect PictureSize(const std::string& resource) {
   return size;
 }
 
-void ShowPicture(TImage& image, const std::string& resource, int width, int height) {
-  HBITMAP picture = LoadPicture(PictureAt(resource, PictureSize(resource).Height, height));
+void ShowPicture(TImage& image, const std::string& resource, int designedHeight, int width,
+                 int height) {
+  HBITMAP picture = LoadPicture(PictureAt(resource, designedHeight, height));
   if (!picture) return;
   picture = Resized(picture, width, height);
   ::SendMessageW(H(&image), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));

@@ -86,6 +86,18 @@ TEST(DesktopRules, KeepInsideMovesJustEnough) {
       << "a second monitor to the right";
 }
 
+TEST(DesktopRules, CentredWithAThirdOfTheFreeHeightAbove) {
+  const struct {
+    TRect frame, area, placed;
+  } cases[] = {
+      {{0, 0, 600, 400}, {0, 0, 1200, 1000}, {300, 200, 600, 400}},
+      {{5, 7, 600, 400}, {1920, 40, 1200, 1000}, {2220, 240, 600, 400}},  // a second monitor
+      {{0, 0, 1200, 1000}, {0, 0, 1200, 1000}, {0, 0, 1200, 1000}},       // as large as the area
+      {{0, 0, 800, 1100}, {0, 30, 1200, 1000}, {200, 30, 800, 1100}},     // taller: its top shows
+  };
+  for (const auto& c : cases) EXPECT_EQ(CentredInArea(c.frame, c.area), c.placed);
+}
+
 TEST(DesktopRules, FilterEntries) {
   EXPECT_EQ(FilterEntries("所有文件|*.*|文本文件|*.text"),
             (std::vector<TFilterEntry>{{"所有文件", "*.*"}, {"文本文件", "*.text"}}));

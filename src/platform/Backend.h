@@ -12,6 +12,9 @@ namespace backend {
 // The pixels per inch that the form is shown at now: its monitor's, where the system tells.
 int FormDpi(const TForm& form);
 
+// The text height in pixels of a font of the family at the pixel size.
+int TextHeight(const std::string& family, int pixels);
+
 // Gives the form and its controls a font of the family at the pixel size; returns the font's
 // text height in pixels.
 int SetFont(TForm& form, const std::string& family, int pixels);
@@ -33,6 +36,10 @@ void OrderTabStops(TForm& form, const std::vector<TControl*>& order);
 
 // The caption and the icon (a resource, or none).
 void SetCaption(TForm& form, const std::string& caption, const std::string& icon);
+
+// Puts the window's top-left corner at the point, its size unchanged, so that the system knows
+// the monitor it will be shown on.
+void MoveTo(TForm& form, int x, int y);
 
 // The work area of the monitor nearest the point.
 TRect WorkArea(int x, int y);

@@ -37,17 +37,34 @@ void TForm::ApplyLayout(const TFormSettings& settings) {
   settings_ = settings;
   backend::SetCaption(*this, settings.Caption, settings.Icon);
   backend::OrderTabStops(*this, TabOrder());
-  const TRect size = Rescale();
-
-  // The client area, not the frame, stands at the stored place, unless that would put part of
-  // the window off the screen (a large scale on a small screen); then the whole frame is moved
-  // just enough.
+  // Laid out at the density of the monitor at the stored place, where the window will show.
   const TRect& place = settings.Bounds;
-  const TRect client{place.Left, place.Top, size.Width, size.Height};
+  backend::MoveTo(*this, place.Left, place.Top);
+  const TRect size = Rescale();
+  // The client area, not the frame, stands at the stored place, unless that would put part of
+  // the window off the screen (a large scale on a small screen).
+  PlaceInside({place.Left, place.Top, size.Width, size.Height}, place.Left, place.Top);
+}
+
+void TForm::DensityChanged(const TRect& suggested) {
+  const TRect size = Rescale();
+  const TRect around = backend::FrameAround(*this, size);  // the frame's edges, from the client's
+  PlaceInside({suggested.Left - around.Left, suggested.Top - around.Top, size.Width, size.Height},
+              suggested.Left + suggested.Width / 2, suggested.Top + suggested.Height / 2);
+}
+
+void TForm::PlaceInside(const TRect& client, int x, int y) {
   const TRect frame = backend::FrameAround(*this, client);
-  const TRect kept = KeepInside(frame, backend::WorkArea(place.Left, place.Top));
+  const TRect kept = KeepInside(frame, backend::WorkArea(x, y));
   backend::PlaceClient(*this, {client.Left + kept.Left - frame.Left,
                                client.Top + kept.Top - frame.Top, client.Width, client.Height});
+}
+
+TRect TForm::ClientSizeAt(int dpi) const {
+  const int textHeight =
+      backend::TextHeight(settings_.FontName, FontPixels(settings_.FontPoints, dpi));
+  const TRect size = ScaleByTextHeight(settings_.Bounds, textHeight);
+  return {0, 0, size.Width, size.Height};
 }
 
 TRect TForm::Rescale() {

@@ -34,6 +34,10 @@ TRect ScaleByTextHeight(const TRect& designed, int textHeight);
 // top edges inside.
 TRect KeepInside(const TRect& window, const TRect& area);
 
+// A modal window's frame placed across an area: centred from side to side, with a third of the
+// free height above it and two thirds below (never above the area's top).
+TRect CentredInArea(const TRect& frame, const TRect& area);
+
 // The pixel size of a font of so many points at 96 pixels per inch, shown at another density.
 int FontPixels(int points, int dpi);
 
@@ -149,11 +153,21 @@ class TForm : public TControl {
   // Lays the form out at the pixels per inch it is shown at now: the font scaled from 96 pixels
   // per inch, every place and size (an auto-sized picture's from its picture) scaled by the
   // font's text height when that is not the 13 pixels designed for, pictures drawn at their
-  // scaled size. Returns the client area's size. The backend calls it again when the window's
-  // pixels per inch change, and then places the window.
+  // scaled size. Returns the client area's size.
   TRect Rescale();
+  // The client area's size that Rescale would give at another pixels per inch, without laying
+  // the form out: what the system asks before it changes the window's density.
+  TRect ClientSizeAt(int dpi) const;
+  // The backend calls this once the window's pixels per inch have changed (it moved to a monitor
+  // of another density, or the density changed): laid out again, the window keeps the top-left
+  // corner that the system suggests (the system chose the monitor) and takes the layout's size,
+  // moved just enough to lie inside that monitor's work area.
+  void DensityChanged(const TRect& suggestedFrame);
 
  private:
+  // Puts the client area at the place, its window's frame moved just enough to lie inside the
+  // work area of the monitor at the point.
+  void PlaceInside(const TRect& client, int x, int y);
   // The controls that are tab stops, in tab order.
   std::vector<TControl*> TabOrder() const;
 

@@ -48,6 +48,11 @@ TRect KeepInside(const TRect& window, const TRect& area) {
   return kept;
 }
 
+TRect CentredInArea(const TRect& frame, const TRect& area) {
+  return {area.Left + (area.Width - frame.Width) / 2,
+          area.Top + std::max(0, area.Height - frame.Height) / 3, frame.Width, frame.Height};
+}
+
 int FontPixels(int points, int dpi) {
   return MulDivRounded(MulDivRounded(points, 96, 72), dpi, 96);
 }

@@ -16,12 +16,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
+#include <map>
 
 #include "UnitMain.h"
+#include "desktop_support.h"
 #include "platform/qt/QtDesktop.h"
 #include "support.h"
 
@@ -121,23 +125,15 @@ class Window : public ::testing::Test {
     QTest::mouseClick(qt.btnMd5, Qt::LeftButton);
   }
   std::string Result() { return form.ui.EditMd5->Text(); }
-  // At the screen's density: the font from its points, every place by the text height, the
-  // banner lined up with the buttons and drawn for the screen's own pixels from a rendering at
-  // least as large, never enlarged.
+  // At the screen's density: the font of 8 points, a layout that a person can use, the banner
+  // drawn for the screen's own pixels from a rendering at least as large, never enlarged.
   void ExpectLayoutAtTheScreensDensity() {
     const int dpi = qt.form->logicalDpiY();
     RecordProperty("dpi", dpi);
-    EXPECT_EQ(qt.form->font().pixelSize(), FontPixels(8, dpi));
-    const int textHeight = QFontMetrics(qt.form->font()).height();
-    RecordProperty("textHeight", textHeight);
-    const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
-    for (const auto& [control, stored] : StoredPlaces()) {
-      EXPECT_EQ(control->geometry(), scaled(stored))
-          << control->objectName().toStdString() << " at " << dpi;
-    }
-    EXPECT_EQ(qt.form->size(), scaled({0, 0, 456, 135}).size());
-    EXPECT_NEAR(qt.Image1->geometry().right(), qt.btnOpen->geometry().right(), 1)
-        << "the banner lines up with the buttons";
+    const std::map<int, int> fontPixels = {{96, 11}, {120, 14}, {144, 17}, {192, 22}};
+    ASSERT_TRUE(fontPixels.contains(dpi)) << dpi;
+    EXPECT_EQ(qt.form->font().pixelSize(), fontPixels.at(dpi));
+    ExpectUsableLayout(T(qt.form->rect()), SeenControls(), std::to_string(dpi) + " ppi");
 
     const qreal ratio = qt.form->devicePixelRatioF();
     const QSize pixels = (QSizeF(qt.Image1->size()) * ratio).toSize();
@@ -155,6 +151,42 @@ class Window : public ::testing::Test {
                 rendering.convertToFormat(QImage::Format_RGB32))
           << "a rendering of the very size is shown as it is";
     }
+  }
+  // The controls as a person sees them: places, and the room inside each text control's frame
+  // and margins, with the texts it may show in its own font.
+  std::map<std::string, TSeen> SeenControls() const {
+    const auto texts = TextsShown();
+    std::map<std::string, TSeen> seen;
+    for (QWidget* control : std::initializer_list<QWidget*>{qt.Bevel1, qt.Image1, qt.EditFn,
+                                                            qt.EditMd5, qt.btnOpen, qt.btnMd5}) {
+      const std::string name = control->objectName().toStdString();
+      TSeen& one = seen[name];
+      one.place = T(control->geometry());
+      QRect room = control->contentsRect();
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        room = room.marginsRemoved(edit->textMargins());
+        room.adjust(2, 0, -2, 0);  // QLineEdit's own horizontal margin
+      } else if (qobject_cast<QPushButton*>(control)) {
+        const int frame = control->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int margin = control->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        room.adjust(frame + margin / 2, frame, -frame - margin / 2, -frame);
+      }
+      one.roomWidth = room.width();
+      one.roomHeight = room.height();
+      if (texts.contains(name)) {
+        const QFontMetrics metrics(control->font());
+        for (const std::string& text : texts.at(name)) {
+          const QString shown = Q(text);
+          one.texts.emplace_back(text,
+                                 TRect{0, 0, metrics.horizontalAdvance(shown), metrics.height()});
+        }
+      }
+    }
+    return seen;
   }
   // Each control and its place in the Designer form.
   std::vector<std::pair<QWidget*, TRect>> StoredPlaces() const {

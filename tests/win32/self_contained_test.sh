@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Kestrum.exe is one file that needs nothing installed: it imports only the system's own DLLs
-# (the C++ runtime is linked in) and stays within 1 MiB.
+# (the C++ runtime is linked in) and stays within 1 MiB; its manifest asks for long paths and
+# for the rights of the user who starts it, never more.
 # Usage: self_contained_test.sh OBJDUMP KESTRUM.EXE
 set -euo pipefail
 objdump=$1
@@ -12,4 +13,8 @@ for dll in $imports; do
 done
 size=$(stat -c %s "$program")
 [ "$size" -le 1048576 ] || { echo "FAIL: $size bytes"; exit 1; }
+for part in '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+            '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>'; do
+  grep -qF "$part" "$program" || { echo "FAIL: the manifest lacks $part"; exit 1; }
+done
 echo "$(basename "$program"): $size bytes, imports $imports"

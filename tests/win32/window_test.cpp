@@ -4,6 +4,10 @@
 // the system's form. Usage: window_tests LAYOUT.table PROBE.exe [gtest flags] (the table that
 // tools/ui_layout.py --table makes of the Designer form, and tests/win32/probe.cpp)
 #include <gtest/gtest.h>
+// What Windows 10 tells of densities is asked here (under Wine, which has it); the program
+// itself loads those calls where they exist.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -154,6 +158,38 @@ class NextModal {
   std::atomic<bool> stop_ = false, came_ = false;
   std::thread thread_;
 };
+
+// What another program writes to its standard output, run to its end. This thread's windows
+// go on answering meanwhile: the program may ask them questions.
+std::string Output(std::wstring command) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  EXPECT_TRUE(::CreatePipe(&read, &write, &inherited, 1 << 16));
+  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+  ::CloseHandle(write);
+  EXPECT_TRUE(started) << Utf8(command);
+  std::string output;
+  if (started) {
+    EXPECT_TRUE(PumpUntil([&] {
+      return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    })) << Utf8(command);
+    output.resize(1 << 16);
+    DWORD got = 0;
+    ::ReadFile(read, output.data(), static_cast<DWORD>(output.size()), &got, nullptr);
+    output.resize(got);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  ::CloseHandle(read);
+  return output;
+}
 
 // Whether a box shows the icon among its controls.
 bool HasIcon(HWND box, HICON icon) {
@@ -341,54 +377,84 @@ TRect ClientArea(HWND window) {
   return {origin.x, origin.y, client.right, client.bottom};
 }
 
-// The text height of the form's font, "MS Sans Serif" 8 points, at a density.
-int TextHeightAt(int dpi) {
-  HFONT font = ::CreateFontW(-FontPixels(8, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  HDC screen = ::GetDC(nullptr);
-  HGDIOBJ before = ::SelectObject(screen, font);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(screen, &metrics);
-  ::SelectObject(screen, before);
-  ::ReleaseDC(nullptr, screen);
-  ::DeleteObject(font);
-  return metrics.tmHeight;
+// The size of a text in a control's own font.
+TRect TextExtent(HWND control, const std::string& text) {
+  HDC dc = ::GetDC(control);
+  HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::wstring wide = Wide(text);
+  SIZE size{};
+  ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(control, dc);
+  return {0, 0, size.cx, size.cy};
 }
 
-// The layout at a density: the font from its points, every place and the client area scaled by
-// the font's text height, the banner lined up with the buttons and drawn at its place's size.
-void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
-  const StoredForm stored = ReadLayout(layoutFile);
-  LOGFONTW font{};
-  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
-               sizeof font, &font);
-  EXPECT_EQ(font.lfHeight, -FontPixels(8, dpi)) << "at " << dpi;
-  EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
-  const int textHeight = TextHeightAt(dpi);
-
+// The controls as a person sees them: places, and the room inside each text control's border
+// and margins (a button's border takes two pixels a side) with the texts it may show.
+std::map<std::string, TSeen> Seen(TFrmKestrum& form) {
   const std::map<std::string, TControl*> created = {
       {"Bevel1", form.ui.Bevel1},   {"Image1", form.ui.Image1},   {"EditFn", form.ui.EditFn},
       {"EditMd5", form.ui.EditMd5}, {"btnOpen", form.ui.btnOpen}, {"btnMd5", form.ui.btnMd5}};
-  for (const Stored& control : stored.controls) {
-    EXPECT_EQ(ClientBounds(H(created.at(control.name))),
-              ScaleByTextHeight(control.bounds, textHeight))
-        << control.name << " at " << dpi << " (text height " << textHeight << ")";
+  const auto texts = TextsShown();
+  std::map<std::string, TSeen> seen;
+  for (const auto& [name, control] : created) {
+    HWND window = H(control);
+    TSeen& one = seen[name];
+    one.place = ClientBounds(window);
+    RECT inner;
+    ::GetClientRect(window, &inner);
+    if (ClassOf(window) == "Edit") {
+      const auto margins = static_cast<DWORD>(::SendMessageW(window, EM_GETMARGINS, 0, 0));
+      inner.left += LOWORD(margins);
+      inner.right -= HIWORD(margins);
+    } else {
+      ::InflateRect(&inner, -2, -2);
+    }
+    one.roomWidth = inner.right - inner.left;
+    one.roomHeight = inner.bottom - inner.top;
+    if (texts.contains(name)) {
+      for (const std::string& text : texts.at(name)) {
+        one.texts.emplace_back(text, TextExtent(window, text));
+      }
+    }
   }
+  return seen;
+}
+
+// The window's layout as numbers: its client area's size and each control's place, one line
+// each; the same for two windows laid out alike.
+std::string LayoutReport(TFrmKestrum& form) {
+  std::ostringstream report;
   const TRect client = ClientArea(H(&form));
-  const TRect size = ScaleByTextHeight(stored.bounds, textHeight);
-  EXPECT_EQ(client.Width, size.Width) << "at " << dpi;
-  EXPECT_EQ(client.Height, size.Height) << "at " << dpi;
+  report << "client " << client.Width << 'x' << client.Height << '\n';
+  for (const auto& [name, one] : Seen(form)) {
+    report << name << ' ' << ::testing::PrintToString(one.place) << '\n';
+  }
+  return report.str();
+}
+
+// The font's size at the densities Windows offers: 8 points.
+int FontPixelsAt(int dpi) {
+  const std::map<int, int> pixels = {{96, 11}, {120, 14}, {144, 17}, {192, 22}};
+  return pixels.at(dpi);
+}
+
+// The layout at a density as a person sees it, in the font of 8 points.
+void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -FontPixelsAt(dpi)) << "at " << dpi;
+  EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
+  ExpectUsableLayout(ClientArea(H(&form)), Seen(form), std::to_string(dpi) + " ppi");
 
   const TRect banner = ClientBounds(H(form.ui.Image1));
-  const TRect button = ClientBounds(H(form.ui.btnOpen));
-  EXPECT_NEAR(banner.Left + banner.Width, button.Left + button.Width, 1)
-      << "the banner lines up with the buttons at " << dpi;
   BITMAP drawn{};
   ::GetObjectW(
       reinterpret_cast<HANDLE>(::SendMessageW(H(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0)),
       sizeof drawn, &drawn);
-  EXPECT_EQ(drawn.bmWidth, banner.Width) << "at " << dpi;
+  EXPECT_EQ(drawn.bmWidth, banner.Width) << "the banner drawn at its place's size, at " << dpi;
   EXPECT_EQ(drawn.bmHeight, banner.Height) << "at " << dpi;
 }
 
@@ -401,28 +467,69 @@ TEST_F(Window, LayoutFollowsTheWindowsDensity) {
   ExpectLayoutAt(form, dpi);
 }
 
+// The layout of a window started at a density: this program run again with the user's
+// LogPixels set to it, as Windows's display settings set it, and asked for its layout.
+std::string LayoutStartedAt(int dpi) {
+  HKEY desktop = nullptr;
+  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop),
+            ERROR_SUCCESS);
+  const DWORD value = static_cast<DWORD>(dpi);
+  ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+  std::wstring self(32768, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  std::string report = Output(L"\"" + self + L"\" --layout-report");
+  std::erase(report, '\r');  // its standard output ends lines as text files do
+  ::RegDeleteValueW(desktop, L"LogPixels");
+  ::RegCloseKey(desktop);
+  return report;
+}
+
 // Moved to a monitor of another density (or the density changed), the window is laid out as
-// one started there, in the place and size that the system suggests.
+// one started there. What Windows sends is sent: WM_GETDPISCALEDSIZE with the window's size
+// scaled in proportion, then WM_DPICHANGED with the window's rectangle scaled so.
 TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
-  const TRect stored = ReadLayout(layoutFile).bounds;
-  // The frame around the client area, as Wine draws it (its size does not follow the density).
-  RECT outer;
-  ::GetWindowRect(H(&form), &outer);
-  const TRect client = ClientArea(H(&form));
-  const int left = client.Left - outer.left, top = client.Top - outer.top;
-  const int right = outer.right - client.Left - client.Width;
-  const int bottom = outer.bottom - client.Top - client.Height;
+  // Where a window of every size lies inside the screen: the system's place is kept as it is.
+  ::SetWindowPos(H(&form), nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  int was = 96;
   for (int dpi : {144, 192, 120}) {
-    // Where the system would put the window: the frame around a client area of the new size.
-    const TRect size = ScaleByTextHeight(stored, TextHeightAt(dpi));
-    RECT suggested{40 - left, 30 - top, 40 + size.Width + right, 30 + size.Height + bottom};
+    RECT before;
+    ::GetWindowRect(H(&form), &before);
+    const auto linear = [&](LONG length) { return ::MulDiv(length, dpi, was); };
+    was = dpi;
+    SIZE asked{linear(before.right - before.left), linear(before.bottom - before.top)};
+    SIZE answered = asked;
+    const LRESULT took =
+        ::SendMessageW(H(&form), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&answered));
+    RECT suggested{before.left, before.top, before.left + asked.cx, before.top + asked.cy};
     ::SendMessageW(H(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(LayoutReport(form), LayoutStartedAt(dpi)) << "at " << dpi;
     ExpectLayoutAt(form, dpi);
-    RECT frame;
-    ::GetWindowRect(H(&form), &frame);
-    EXPECT_TRUE(::EqualRect(&frame, &suggested)) << "at " << dpi;
+    // The size answered is the frame, at the new density, around the client area it has now.
+    const TRect client = ClientArea(H(&form));
+    RECT frame{0, 0, client.Width, client.Height};
+    ::AdjustWindowRectExForDpi(&frame, ::GetWindowLongW(H(&form), GWL_STYLE), FALSE, 0, dpi);
+    EXPECT_TRUE(took) << "at " << dpi;
+    EXPECT_EQ(answered.cx, frame.right - frame.left) << "at " << dpi;
+    EXPECT_EQ(answered.cy, frame.bottom - frame.top) << "at " << dpi;
+    // The top-left corner that the system chose stays.
+    RECT now;
+    ::GetWindowRect(H(&form), &now);
+    EXPECT_EQ(now.left, suggested.left) << "at " << dpi;
+    EXPECT_EQ(now.top, suggested.top) << "at " << dpi;
   }
+}
+
+// Wine's faults are worked around only under Wine: the check is whether ntdll is Wine's.
+TEST(Win32Desktop, WineIsToldApartByItsNtdll) {
+  EXPECT_TRUE(UnderWine()) << "these tests run under Wine";
+  EXPECT_TRUE(IsWine(::GetModuleHandleW(L"ntdll")));
+  EXPECT_FALSE(IsWine(::GetModuleHandleW(L"kernel32"))) << "a module without wine_get_version";
+  EXPECT_FALSE(IsWine(::GetModuleHandleW(nullptr)));
+  EXPECT_FALSE(IsWine(nullptr));
 }
 
 // What a screen reader hears, asked from another process over Active Accessibility: the
@@ -436,28 +543,7 @@ TEST_F(Window, ScreenReadersHearTheNamesOfTheLayout) {
         static_cast<const TControl*>(form.ui.btnOpen)}) {
     command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(H(control)));
   }
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  ASSERT_TRUE(::CreatePipe(&read, &write, &inherited, 1 << 16));
-  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &process));
-  ::CloseHandle(write);
-  // The probe's questions come to this thread's windows as messages.
-  EXPECT_TRUE(
-      PumpUntil([&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }));
-  std::string heard(1 << 16, '\0');
-  DWORD got = 0;
-  ::ReadFile(read, heard.data(), static_cast<DWORD>(heard.size()), &got, nullptr);
-  heard.resize(got);
-  ::CloseHandle(read);
-  ::CloseHandle(process.hProcess);
-  ::CloseHandle(process.hThread);
+  const std::string heard = Output(command);
   EXPECT_EQ(heard, "文件名\r\n校验结果\r\nKestrum 横幅\r\n浏览...\r\n");
 }
 
@@ -703,6 +789,8 @@ TEST(Resources, VersionIconAndManifest) {
       ::SizeofResource(nullptr, manifest));
   for (const char* part :
        {"Microsoft.Windows.Common-Controls", "PerMonitorV2",
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<",
+        "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
@@ -711,6 +799,16 @@ TEST(Resources, VersionIconAndManifest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && argv[1] == std::string("--layout-report")) {
+    // A window started at the density the user has set, as numbers.
+    Application->Initialize();
+    {
+      TFrmKestrum form;
+      std::fputs(LayoutReport(form).c_str(), stdout);
+    }
+    Application->Finalize();
+    return 0;
+  }
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) layoutFile = argv[1];
   if (argc > 2) probeFile = Wide(argv[2]);

@@ -201,11 +201,19 @@ int FormDpi(const TForm& form) {
   return QtWidget(&form)->logicalDpiY();
 }
 
-int SetFont(TForm& form, const std::string& family, int pixels) {
+QFont Font(const std::string& family, int pixels) {
   QFont font(Q(family));
   font.setPixelSize(pixels);
-  QtWidget(&form)->setFont(font);  // and its controls, which take their parent's
-  return QFontMetrics(font).height();
+  return font;
+}
+
+int TextHeight(const std::string& family, int pixels) {
+  return QFontMetrics(Font(family, pixels)).height();
+}
+
+int SetFont(TForm& form, const std::string& family, int pixels) {
+  QtWidget(&form)->setFont(Font(family, pixels));  // and its controls, which take their parent's
+  return TextHeight(family, pixels);
 }
 
 TRect PictureSize(const std::string& resource) {
@@ -246,6 +254,10 @@ void SetCaption(TForm& form, const std::string& caption, const std::string& icon
   QWidget* window = QtWidget(&form);
   window->setWindowTitle(Q(caption));
   if (!icon.empty()) window->setWindowIcon(QIcon(Q(icon)));
+}
+
+void MoveTo(TForm& form, int x, int y) {
+  QtWidget(&form)->move(x, y);  // not shown yet: no frame
 }
 
 TRect WorkArea(int x, int y) {

@@ -95,8 +95,9 @@ bool TOpenDialog::Execute() {
   const QSize size = dialog.sizeHint().expandedTo(area.size() * 2 / 3).boundedTo(room);
   dialog.setMaximumSize(room);
   dialog.resize(size);
-  dialog.move(area.x() + (area.width() - size.width() - decoration.width()) / 2,
-              area.y() + (area.height() - size.height() - decoration.height()) / 3);
+  const TRect frame = CentredInArea(
+      {0, 0, size.width() + decoration.width(), size.height() + decoration.height()}, T(area));
+  dialog.move(frame.Left, frame.Top);  // a widget's move places its frame
   new KeepFrameInside(&dialog, area);  // the dialog's own frame may be larger than the owner's
   // The size, type and date columns widen to what they show in each folder listed: Qt sizes
   // them for short English texts ("128.88 GB", "mp3Folder") and cuts longer ones.

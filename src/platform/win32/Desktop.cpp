@@ -7,11 +7,16 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/Backend.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
+
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 on
+#endif
 
 namespace {
 
@@ -34,22 +39,65 @@ bool IsForm(HWND window) {
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
 }
 
-// A window's own pixels per inch can be asked from Windows 10 1607 on; before, the system's.
+// Calls of newer systems, loaded where they exist: a window's own pixels per inch (Windows 10
+// 1607 on) and a monitor's (Windows 8.1 on). Before, the system's one density holds everywhere.
 template <class Function>
-Function* User32(const char* name) {
-  return reinterpret_cast<Function*>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32"), name)));
+Function* Call(const wchar_t* library, const char* name) {
+  HMODULE module = ::GetModuleHandleW(library);
+  if (!module) module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module
+             ? reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
+             : nullptr;
 }
-const auto getDpiForWindow = User32<UINT WINAPI(HWND)>("GetDpiForWindow");
+const auto getDpiForWindow = Call<UINT WINAPI(HWND)>(L"user32", "GetDpiForWindow");
 const auto adjustWindowRectExForDpi =
-    User32<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    Call<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>(L"user32", "AdjustWindowRectExForDpi");
+// MDT_EFFECTIVE_DPI is 0.
+const auto getDpiForMonitor =
+    Call<HRESULT WINAPI(HMONITOR, int, UINT*, UINT*)>(L"shcore", "GetDpiForMonitor");
 
-int WindowDpi(HWND window) {
-  if (getDpiForWindow) return static_cast<int>(getDpiForWindow(window));
+int SystemDpi() {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   return dpi;
+}
+
+// The pixels per inch of the monitor that shows most of the window.
+int MonitorDpi(HWND window) {
+  UINT x = 0, y = 0;
+  if (getDpiForMonitor && SUCCEEDED(getDpiForMonitor(
+                              ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y))) {
+    return static_cast<int>(y);
+  }
+  return getDpiForWindow ? static_cast<int>(getDpiForWindow(window)) : SystemDpi();
+}
+
+// The window's frame around a client area, at a density.
+TRect FrameAt(const TRect& c, int dpi) {
+  RECT frame{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height};
+  if (adjustWindowRectExForDpi) {
+    adjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, static_cast<UINT>(dpi));
+  } else {
+    ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+  }
+  return T(frame);
+}
+
+HFONT MakeFont(const std::string& family, int pixels) {
+  return ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, Wide(family).c_str());
+}
+
+int FontTextHeight(HFONT font) {
+  HDC screen = ::GetDC(nullptr);
+  HGDIOBJ previous = ::SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  return metrics.tmHeight;
 }
 
 // Focuses the first control of the form in tab order, with its text selected if it is an edit.
@@ -101,17 +149,22 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
       }
       break;
+    case WM_GETDPISCALEDSIZE:
+      // Before a density change the system asks what size the window will take: the frame, at
+      // the new density, around the client area that the layout will have there. (The layout
+      // scales by its font's text height, not in proportion to the density.)
+      if (!form) break;
+      {
+        const TRect frame =
+            FrameAt(form->ClientSizeAt(static_cast<int>(wParam)), static_cast<int>(wParam));
+        *reinterpret_cast<SIZE*>(lParam) = {frame.Width, frame.Height};
+      }
+      return TRUE;
     case WM_DPICHANGED:
-      // Moved to a monitor of another density, or the density changed: laid out again for it,
-      // in the place and size that the system suggests.
+      // Moved to a monitor of another density, or the density changed: laid out again for it.
       if (!form) break;
       form->N().dpi = HIWORD(wParam);
-      form->Rescale();
-      if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
-        const TRect r = T(*suggested);
-        ::SetWindowPos(window, nullptr, r.Left, r.Top, r.Width, r.Height,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-      }
+      form->DensityChanged(T(*reinterpret_cast<const RECT*>(lParam)));
       return 0;
     case WM_CLOSE:
       // The form is destroyed with its object; closing the main one ends the message loop.
@@ -200,20 +253,20 @@ void* TControl::Handle() const {
 namespace backend {
 
 int FormDpi(const TForm& form) {
-  if (!form.N().dpi) form.N().dpi = WindowDpi(H(&form));
+  // Until the system says otherwise (WM_DPICHANGED), the density of the monitor it stands on.
+  if (!form.N().dpi) form.N().dpi = MonitorDpi(H(&form));
   return form.N().dpi;
 }
 
+int TextHeight(const std::string& family, int pixels) {
+  HFONT font = MakeFont(family, pixels);
+  const int height = FontTextHeight(font);
+  ::DeleteObject(font);
+  return height;
+}
+
 int SetFont(TForm& form, const std::string& family, int pixels) {
-  HFONT font = ::CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, Wide(family).c_str());
-  HDC screen = ::GetDC(nullptr);
-  HGDIOBJ previous = ::SelectObject(screen, font);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(screen, &metrics);
-  ::SelectObject(screen, previous);
-  ::ReleaseDC(nullptr, screen);
+  HFONT font = MakeFont(family, pixels);
   HWND window = H(&form);
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -221,7 +274,7 @@ int SetFont(TForm& form, const std::string& family, int pixels) {
   }
   if (form.N().font) ::DeleteObject(form.N().font);
   form.N().font = font;
-  return metrics.tmHeight;
+  return FontTextHeight(font);
 }
 
 void Place(TControl& control, const TRect& b) {
@@ -247,33 +300,61 @@ void SetCaption(TForm& form, const std::string& caption, const std::string&) {
   ::SetWindowTextW(H(&form), Wide(caption).c_str());
 }
 
+void MoveTo(TForm& form, int x, int y) {
+  ::SetWindowPos(H(&form), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 TRect WorkArea(int x, int y) {
   return MonitorWorkArea(::MonitorFromPoint({x, y}, MONITOR_DEFAULTTONEAREST));
 }
 
-TRect FrameAround(const TForm& form, const TRect& c) {
-  RECT frame{c.Left, c.Top, c.Left + c.Width, c.Top + c.Height};
-  if (adjustWindowRectExForDpi) {
-    adjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, static_cast<UINT>(FormDpi(form)));
-  } else {
-    ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
-  }
-  return T(frame);
+TRect FrameAround(const TForm& form, const TRect& client) {
+  return FrameAt(client, FormDpi(form));
 }
 
 void PlaceClient(TForm& form, const TRect& client) {
-  const TRect frame = FrameAround(form, client);
-  ::SetWindowPos(H(&form), nullptr, frame.Left, frame.Top, frame.Width, frame.Height,
+  HWND window = H(&form);
+  TRect frame = FrameAround(form, client);
+  ::SetWindowPos(window, nullptr, frame.Left, frame.Top, frame.Width, frame.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  if (UnderWine()) {
+    // Wine draws every frame at the system's density, whatever the window's: the window is
+    // sized again so that the client area gets its size.
+    RECT got;
+    ::GetClientRect(window, &got);
+    frame.Width += client.Width - got.right;
+    frame.Height += client.Height - got.bottom;
+    ::SetWindowPos(window, nullptr, 0, 0, frame.Width, frame.Height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 }  // namespace backend
 
+bool IsWine(HMODULE ntdll) {
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool UnderWine() {
+  static const bool wine = IsWine(::GetModuleHandleW(L"ntdll"));
+  return wine;
+}
+
+namespace {
+
+// Whether this thread's COM was started here, and so is to be ended here.
+bool comStarted = false;
+
+}  // namespace
+
 void TApplication::Initialize() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
-  // The open-file dialog is a COM object; the program's one thread is its apartment.
-  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  // The open-file dialog is a COM object; the program's one thread is its apartment. A thread
+  // already in another apartment (RPC_E_CHANGED_MODE) keeps it, and one where COM cannot start
+  // at all gets the common dialog, which needs none.
+  comStarted =
+      SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   RegisterFormClass();
 }
 
@@ -288,6 +369,7 @@ void TApplication::Run() {
 
 void TApplication::Finalize() {
   forms_.clear();
+  if (std::exchange(comStarted, false)) ::CoUninitialize();
 }
 
 void TApplication::ProcessMessages() {

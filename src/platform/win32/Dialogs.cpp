@@ -20,51 +20,52 @@ namespace {
 
 // Runs an action on the next window of this thread that is activated while the object lives,
 // once: the moment a modal window of the system (the open-file dialog, a message box) has its
-// size and is about to show. The hook is the thread's own.
+// size and is about to show. The hook is the thread's own; the innermost object acts first.
 class OnNextActivation {
  public:
-  explicit OnNextActivation(std::function<void(HWND)> action) {
-    action_ = std::move(action);
+  explicit OnNextActivation(std::function<void(HWND)> action)
+      : action_(std::move(action)), outer_(std::exchange(innermost_, this)) {
     hook_ = ::SetWindowsHookExW(WH_CBT, Hook, nullptr, ::GetCurrentThreadId());
   }
   ~OnNextActivation() {
     if (hook_) ::UnhookWindowsHookEx(hook_);
-    action_ = nullptr;
+    innermost_ = outer_;
   }
   OnNextActivation(const OnNextActivation&) = delete;
   OnNextActivation& operator=(const OnNextActivation&) = delete;
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && action_) {
-      const auto action = std::exchange(action_, nullptr);
+    if (code == HCBT_ACTIVATE && innermost_ && innermost_->action_) {
+      const auto action = std::exchange(innermost_->action_, nullptr);
       action(reinterpret_cast<HWND>(wParam));
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
-  static thread_local std::function<void(HWND)> action_;
+  static thread_local OnNextActivation* innermost_;  // a hook carries no data of its own
+  std::function<void(HWND)> action_;
+  OnNextActivation* outer_;
   HHOOK hook_ = nullptr;
 };
-thread_local std::function<void(HWND)> OnNextActivation::action_;
+thread_local OnNextActivation* OnNextActivation::innermost_ = nullptr;
 
 // Centres a dialog across the monitor that shows its owner, a third of the free height above
 // it and two thirds below.
 void Centre(HWND dialog) {
   RECT frame;
   ::GetWindowRect(dialog, &frame);
-  const TRect size = T(frame);
   HWND owner = ::GetWindow(dialog, GW_OWNER);
   const TRect area =
       MonitorWorkArea(::MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST));
-  ::SetWindowPos(dialog, nullptr, area.Left + (area.Width - size.Width) / 2,
-                 area.Top + std::max(0, area.Height - size.Height) / 3, 0, 0,
+  const TRect place = CentredInArea(T(frame), area);
+  ::SetWindowPos(dialog, nullptr, place.Left, place.Top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A message box wider than its monitor's work area (a long path has no space to break at, and
-// Wine's boxes then grow to the whole line) is narrowed to the work area: its text breaks
-// inside words, as an edit control's does, and the box grows downwards to hold it. The text
-// itself, and so what Ctrl+C copies, stays as it was.
+// Under Wine, a message box wider than its monitor's work area (a long path has no space to
+// break at, and Wine's boxes then grow to the whole line, where Windows wraps) is narrowed to the
+// work area: its text breaks inside words, as an edit control's does, and the box grows downwards
+// to hold it. The text itself, and so what Ctrl+C copies, stays as it was.
 void FitBoxToWorkArea(HWND box) {
   RECT frame;
   ::GetWindowRect(box, &frame);
@@ -176,17 +177,18 @@ struct LongNames {
   std::optional<std::wstring>* taken;
 };
 
-// Wine's item dialog (whose name box is the edit 0x480) makes the chosen path in a buffer of
-// MAX_PATH characters and overruns it, ending the program, when the path is longer. Such a name
-// is taken here when it is confirmed, before the dialog sees it: joined to the folder shown and
-// made absolute, and the dialog closed as confirmed. A folder's name is left to the dialog, which
-// opens it.
+// Wine's item dialog makes the chosen path in a buffer of MAX_PATH characters and overruns it,
+// ending the program, when the path is longer. Under Wine such a name is taken here when it is
+// confirmed, before the dialog sees it: joined to the folder shown and made absolute, and the
+// dialog closed as confirmed. A folder's name is left to the dialog, which opens it.
 LRESULT CALLBACK TakeLongNames(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                DWORD_PTR data) {
   const auto& names = *reinterpret_cast<const LongNames*>(data);
-  HWND box = ::GetDlgItem(window, 0x480);
-  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && box) {
-    std::wstring name = Wide(WindowText(box));
+  wchar_t* typed = nullptr;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK &&
+      SUCCEEDED(names.dialog->GetFileName(&typed)) && typed) {
+    std::wstring name = typed;
+    ::CoTaskMemFree(typed);
     const bool absolute = name.starts_with(L"\\") || (name.size() > 1 && name[1] == L':');
     Com<IShellItem> folder;
     wchar_t* shown = nullptr;
@@ -245,7 +247,9 @@ std::optional<bool> ExecuteItemDialog(TOpenDialog& dialog, HWND owner) {
   LongNames names{open.p, &taken};
   OnNextActivation centre([&names](HWND shown) {
     Centre(shown);
-    ::SetWindowSubclass(shown, TakeLongNames, 1, reinterpret_cast<DWORD_PTR>(&names));
+    if (UnderWine()) {
+      ::SetWindowSubclass(shown, TakeLongNames, 1, reinterpret_cast<DWORD_PTR>(&names));
+    }
   });
   const HRESULT result = open->Show(owner);
   if (taken) {
@@ -293,7 +297,9 @@ bool ExecuteCommonDialog(TOpenDialog& dialog, HWND owner) {
 void TApplication::ShowException(const std::string& message) {
   HWND owner = ::GetActiveWindow();
   if (!owner && MainForm()) owner = H(MainForm());
-  OnNextActivation fit(FitToWorkArea);
+  OnNextActivation fit([](HWND box) {
+    if (UnderWine()) FitToWorkArea(box);
+  });
   ::MessageBoxW(owner, Wide(WithFullStop(message)).c_str(), Wide(Title()).c_str(),
                 MB_OK | MB_ICONERROR);
 }

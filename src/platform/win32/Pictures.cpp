@@ -64,7 +64,10 @@ void ShowPicture(TImage& image, const std::string& resource, int designedHeight,
   HBITMAP picture = LoadPicture(PictureAt(resource, designedHeight, height));
   if (!picture) return;
   picture = Resized(picture, width, height);
-  ::SendMessageW(H(&image), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+  // The control hands back the picture it showed before: ours, or a copy it made of ours.
+  auto* before = reinterpret_cast<HBITMAP>(
+      ::SendMessageW(H(&image), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+  if (before && before != image.N().picture) ::DeleteObject(before);
   if (image.N().picture) ::DeleteObject(image.N().picture);
   image.N().picture = picture;
 }

@@ -19,6 +19,12 @@ struct TControl::Native {
   int dpi = 0;                // a form's pixels per inch; 0 until first asked
 };
 
+// Whether this ntdll is Wine's (it exports wine_get_version).
+bool IsWine(HMODULE ntdll);
+// Whether the program runs under Wine, whose faults a few places work around; on Windows those
+// places do as the system does.
+bool UnderWine();
+
 // A place on the screen as the neutral code takes it.
 inline TRect T(const RECT& r) {
   return {r.left, r.top, r.right - r.left, r.bottom - r.top};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "support.h"
 
@@ -17,7 +18,8 @@ struct ScriptedStream : TStream {
   int reads = 0;
   std::function<void(ScriptedStream&)> afterRead = [](ScriptedStream&) {};
 
-  std::uint64_t Size() override { return bytes.size(); }
+  std::optional<std::uint64_t> sizeSaid;  // a size other than the bytes', as a stale one
+  std::uint64_t Size() override { return sizeSaid.value_or(bytes.size()); }
   std::uint64_t Position() override { return position; }
   void Seek(std::uint64_t to) override { position = to; }
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
@@ -51,7 +53,7 @@ TEST(DigestStream, StartsAtTheFirstByteAndRestoresThePosition) {
 }
 
 // The loop ends at a read that delivers nothing or when the total equals the starting size,
-// whichever comes first; a stream that changes size is digested accordingly.
+// whichever comes first; a stream that grows is digested accordingly.
 TEST(DigestStream, StreamsThatChangeWhileRead) {
   const struct {
     const char* what;
@@ -61,7 +63,6 @@ TEST(DigestStream, StreamsThatChangeWhileRead) {
     std::size_t digested;  // how many leading bytes the digest covers
     int reads;
   } cases[] = {
-      {"shrinks: read up to the empty read", 10000, 1, 5000, 5000, 3},
       {"grows, total passes the size: read to the end", 5000, 1, 9000, 9000, 4},
       {"grows, a read ends at the size: stops there", 8192, 1, 10000, 8192, 2},
       {"grows after the last read: not seen", 4097, 2, 9000, 4097, 2},
@@ -81,6 +82,50 @@ TEST(DigestStream, StreamsThatChangeWhileRead) {
         << test.what;
     EXPECT_EQ(stream.reads, test.reads) << test.what;
   }
+}
+
+// A stream that delivers nothing before its starting size (it shrank, or its size was never
+// true, as a network share's stale one) gets no digest: the bytes it lacks were never read.
+TEST(DigestStream, EndingBeforeItsSizeIsAnError) {
+  const struct {
+    const char* what;
+    std::size_t size, held;  // the size it says at the start; the bytes it delivers
+    int shrinkAfterRead;     // 0: it says the size throughout
+  } cases[] = {
+      {"shrinks after the first read", 10000, 5000, 1},
+      {"a size that was never true", 1 << 20, 600 << 10, 0},
+      {"one byte short", 4097, 4096, 0},
+      {"nothing at all", 10, 0, 0},
+  };
+  for (const auto& test : cases) {
+    ScriptedStream stream;
+    stream.bytes = Pattern(test.size);
+    stream.position = 5;
+    if (test.shrinkAfterRead) {
+      stream.afterRead = [&](ScriptedStream& s) {
+        if (s.reads == test.shrinkAfterRead) s.bytes.resize(test.held);
+      };
+    } else {
+      stream.bytes.resize(test.held);
+      stream.sizeSaid = test.size;
+    }
+    TDigest digest;
+    digest.fill(0xaa);
+    EXPECT_THROW(DigestStream(stream, digest), EReadError) << test.what;
+    EXPECT_EQ(stream.position, 5u) << test.what;
+    EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](auto b) { return b == 0xaa; }))
+        << test.what;
+  }
+}
+
+// A stream that says its size is 0 yet holds bytes (as files under /proc do) is read to its end.
+TEST(DigestStream, SizeOfZeroIsReadToTheEnd) {
+  ScriptedStream stream;
+  stream.bytes = Pattern(9000);
+  stream.sizeSaid = 0;
+  TDigest digest;
+  DigestStream(stream, digest);
+  EXPECT_EQ(Hex(digest), DigestOfBytes(stream.bytes));
 }
 
 TEST(DigestStream, FailedReadWritesNoDigestAndRestoresThePosition) {

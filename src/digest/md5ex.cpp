@@ -262,6 +262,9 @@ void DigestStream(TStream& stream, TDigest& digest) {
       total += n;
       MD5Update(context, buffer, static_cast<std::uint32_t>(n));
     } while (n != 0 && total != size);
+    // Nothing more before the starting size: a digest of part of the stream is no digest of it.
+    // (A stream whose size was 0, as files under /proc say, is read to its end.)
+    if (total < size) stream.EndedBeforeItsSize();
   } catch (...) {
     stream.Seek(saved);
     throw;

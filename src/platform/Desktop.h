@@ -213,7 +213,8 @@ class TApplication {
   void Run();
   // Destroys the forms and then the toolkit.
   void Finalize();
-  // Dispatches the events already waiting, once, and returns.
+  // Dispatches the events already waiting, once, and returns; the user's input (keys, mouse)
+  // is left waiting for the message loop, so that no command runs inside another.
   void ProcessMessages();
   // The executable's name by the title rule.
   std::string Title() const;

@@ -30,6 +30,14 @@ std::size_t TFileStream::Read(std::uint8_t* buffer, std::size_t count) {
   return done;
 }
 
+void TStream::EndedBeforeItsSize() {
+  throw EReadError("The stream ended before its size");
+}
+
+void TFileStream::EndedBeforeItsSize() {
+  ReadFailed("The file changed while it was read");
+}
+
 void TFileStream::OpenFailed(const std::string& reason) const {
   throw EFOpenError("Cannot open file \"" + fullName_ + "\". " + reason);
 }

@@ -36,6 +36,9 @@ class TStream {
   // Reads up to count bytes and returns how many it delivered: fewer only near the end, 0 at
   // the end.
   virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
+  // Raises EReadError for a stream that delivered nothing before reaching the size it had when
+  // its reading began: its bytes were lost, or its size was never true.
+  [[noreturn]] virtual void EndedBeforeItsSize();
 };
 
 // A file on disk opened for reading only, never created, and held so that nobody changes it
@@ -58,6 +61,7 @@ class TFileStream final : public TStream {
   std::uint64_t Position() override;
   void Seek(std::uint64_t position) override;
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
+  [[noreturn]] void EndedBeforeItsSize() override;
 
  private:
   // Reading ahead in pieces much larger than the callers' saves most of the system calls;

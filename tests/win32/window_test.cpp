@@ -92,11 +92,20 @@ TRect ClientBounds(HWND control) {
   return {corner.x, corner.y, r.right - r.left, r.bottom - r.top};
 }
 
+// Hands every waiting message, input too, to its window, as the message loop does.
+void DispatchWaiting() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
 // Pumps the window's messages for a while, as the message loop would.
 void Pump(int milliseconds = 50) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
-    Application->ProcessMessages();
+    DispatchWaiting();
     ::Sleep(5);
   }
 }
@@ -106,8 +115,19 @@ bool PumpUntil(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    Application->ProcessMessages();
+    DispatchWaiting();
     ::Sleep(5);
+  }
+  return true;
+}
+
+// Waits until input of a kind (QS_KEY, QS_MOUSE...) waits in this thread's queue, handling
+// nothing of it: ten seconds at most.
+bool PumpUntilQueued(UINT kind) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(HIWORD(::GetQueueStatus(kind)) & kind) && !(LOWORD(::GetQueueStatus(kind)) & kind)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, kind);
   }
   return true;
 }
@@ -333,6 +353,33 @@ TEST_F(Window, ComputeShowsTheNotFoundMessageOrTheCheckCode) {
   CurrentDirectory inside(dir.path());
   Compute("校验 文件.bin");
   EXPECT_EQ(Result(), expected) << "a relative name";
+}
+
+// Keys that are already waiting when Compute lets the window paint its status are not handled
+// inside Compute: they wait until it has shown the check code, and then reach the field.
+TEST_F(Window, InputWaitingDuringComputeIsHandledAfterIt) {
+  WriteFile(dir / "waiting.bin", Pattern(5000));
+  const std::string name = Utf8(dir / "waiting.bin");
+  form.ui.EditFn->SetText(name);
+  const int end = ::GetWindowTextLengthW(H(form.ui.EditFn));
+  ::SendMessageW(H(form.ui.EditFn), EM_SETSEL, end, end);  // the caret at the end
+  INPUT keys[2] = {};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = 'X';
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  ASSERT_EQ(::SendInput(2, keys, sizeof keys[0]), 2u);
+  // The key has reached this thread's input queue, not yet handled.
+  ASSERT_TRUE(PumpUntilQueued(QS_KEY)) << "the key never came";
+  // Compute as the button asks for it, the focus staying in the field.
+  HWND button = H(form.ui.btnMd5);
+  ::SendMessageW(H(&form), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(form.ui.EditFn->Text(), name) << "the key was handled inside Compute";
+  EXPECT_EQ(Result(), Md5sum(dir / "waiting.bin"));
+  EXPECT_TRUE(PumpUntil([&] { return form.ui.EditFn->Text() == name + "x"; }))
+      << "afterwards the key reaches the field: " << form.ui.EditFn->Text();
 }
 
 TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {

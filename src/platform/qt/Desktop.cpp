@@ -178,7 +178,7 @@ void TApplication::Finalize() {
 }
 
 void TApplication::ProcessMessages() {
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string TApplication::Title() const {

@@ -374,7 +374,9 @@ void TApplication::Finalize() {
 
 void TApplication::ProcessMessages() {
   MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  // The queue without its input part: paints, sent and posted messages.
+  while (::PeekMessageW(&message, nullptr, 0, 0,
+                        PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
     if (message.message == WM_QUIT) {
       ::PostQuitMessage(static_cast<int>(message.wParam));  // for the loop in Run
       break;

@@ -71,6 +71,12 @@ inline void ExpectUsableLayout(const TRect& client, const std::map<std::string, 
   }
 }
 
+// The pixel size of the window's 8-point font at the densities Windows offers.
+inline int FontPixelsOf8Points(int dpi) {
+  const std::map<int, int> pixels = {{96, 11}, {120, 14}, {144, 17}, {192, 22}};
+  return pixels.at(dpi);
+}
+
 // The texts each control may show: the window's own, a check code, and the longest messages.
 inline std::map<std::string, std::vector<std::string>> TextsShown() {
   return {{"EditFn", {"请选择需要校验的文件..."}},

@@ -60,11 +60,13 @@ void TForm::PlaceInside(const TRect& client, int x, int y) {
                                client.Top + kept.Top - frame.Top, client.Width, client.Height});
 }
 
-TRect TForm::ClientSizeAt(int dpi) const {
-  const int textHeight =
-      backend::TextHeight(settings_.FontName, FontPixels(settings_.FontPoints, dpi));
+TRect TForm::ClientSize(int textHeight) const {
   const TRect size = ScaleByTextHeight(settings_.Bounds, textHeight);
   return {0, 0, size.Width, size.Height};
+}
+
+TRect TForm::ClientSizeAt(int dpi) const {
+  return ClientSize(backend::TextHeight(settings_.FontName, FontPixels(settings_.FontPoints, dpi)));
 }
 
 TRect TForm::Rescale() {
@@ -86,6 +88,5 @@ TRect TForm::Rescale() {
                            scaled.Height);
     }
   }
-  const TRect size = ScaleByTextHeight(settings_.Bounds, textHeight);
-  return {0, 0, size.Width, size.Height};
+  return ClientSize(textHeight);
 }

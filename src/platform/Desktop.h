@@ -168,6 +168,8 @@ class TForm : public TControl {
   // Puts the client area at the place, its window's frame moved just enough to lie inside the
   // work area of the monitor at the point.
   void PlaceInside(const TRect& client, int x, int y);
+  // The client area's size for the form's font at a text height.
+  TRect ClientSize(int textHeight) const;
   // The controls that are tab stops, in tab order.
   std::vector<TControl*> TabOrder() const;
 

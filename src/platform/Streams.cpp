@@ -35,7 +35,7 @@ void TStream::EndedBeforeItsSize() {
 }
 
 void TFileStream::EndedBeforeItsSize() {
-  ReadFailed("The file changed while it was read");
+  ReadFailed(kChanged);
 }
 
 void TFileStream::OpenFailed(const std::string& reason) const {

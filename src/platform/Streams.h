@@ -77,6 +77,7 @@ class TFileStream final : public TStream {
   // Raise the stream's errors, naming the file, with the reason as the system words it.
   [[noreturn]] void OpenFailed(const std::string& reason) const;
   [[noreturn]] void ReadFailed(const std::string& reason) const;
+  static constexpr char kChanged[] = "The file changed while it was read";
 
   std::string fullName_;  // for messages
   std::unique_ptr<std::uint8_t[]> ahead_;

@@ -130,9 +130,7 @@ class Window : public ::testing::Test {
   void ExpectLayoutAtTheScreensDensity() {
     const int dpi = qt.form->logicalDpiY();
     RecordProperty("dpi", dpi);
-    const std::map<int, int> fontPixels = {{96, 11}, {120, 14}, {144, 17}, {192, 22}};
-    ASSERT_TRUE(fontPixels.contains(dpi)) << dpi;
-    EXPECT_EQ(qt.form->font().pixelSize(), fontPixels.at(dpi));
+    EXPECT_EQ(qt.form->font().pixelSize(), FontPixelsOf8Points(dpi));
     ExpectUsableLayout(T(qt.form->rect()), SeenControls(), std::to_string(dpi) + " ppi");
 
     const qreal ratio = qt.form->devicePixelRatioF();

@@ -125,7 +125,7 @@ bool PumpUntil(const std::function<bool()>& done) {
 // nothing of it: ten seconds at most.
 bool PumpUntilQueued(UINT kind) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(HIWORD(::GetQueueStatus(kind)) & kind) && !(LOWORD(::GetQueueStatus(kind)) & kind)) {
+  while (!(HIWORD(::GetQueueStatus(kind)) & kind)) {  // the kinds waiting now
     if (std::chrono::steady_clock::now() > end) return false;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, kind);
   }
@@ -481,18 +481,12 @@ std::string LayoutReport(TFrmKestrum& form) {
   return report.str();
 }
 
-// The font's size at the densities Windows offers: 8 points.
-int FontPixelsAt(int dpi) {
-  const std::map<int, int> pixels = {{96, 11}, {120, 14}, {144, 17}, {192, 22}};
-  return pixels.at(dpi);
-}
-
 // The layout at a density as a person sees it, in the font of 8 points.
 void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
   LOGFONTW font{};
   ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
                sizeof font, &font);
-  EXPECT_EQ(font.lfHeight, -FontPixelsAt(dpi)) << "at " << dpi;
+  EXPECT_EQ(font.lfHeight, -FontPixelsOf8Points(dpi)) << "at " << dpi;
   EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
   ExpectUsableLayout(ClientArea(H(&form)), Seen(form), std::to_string(dpi) + " ppi");
 

@@ -152,7 +152,7 @@ std::size_t TFileStream::FileRead(std::uint8_t* buffer, std::size_t count) {
   struct stat info;
   if (::fstat(handle_->descriptor, &info) != 0) ReadFailed(ReasonText(errno));
   if (!(StampOf(info) == handle_->opened)) {
-    ReadFailed("The file changed while it was read");
+    ReadFailed(kChanged);
   }
   return static_cast<std::size_t>(got);
 }

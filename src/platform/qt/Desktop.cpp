@@ -212,8 +212,9 @@ int TextHeight(const std::string& family, int pixels) {
 }
 
 int SetFont(TForm& form, const std::string& family, int pixels) {
-  QtWidget(&form)->setFont(Font(family, pixels));  // and its controls, which take their parent's
-  return TextHeight(family, pixels);
+  const QFont font = Font(family, pixels);
+  QtWidget(&form)->setFont(font);  // and its controls, which take their parent's
+  return QFontMetrics(font).height();
 }
 
 TRect PictureSize(const std::string& resource) {

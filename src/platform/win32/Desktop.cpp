@@ -39,8 +39,9 @@ bool IsForm(HWND window) {
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
 }
 
-// Calls of newer systems, loaded where they exist: a window's own pixels per inch (Windows 10
-// 1607 on) and a monitor's (Windows 8.1 on). Before, the system's one density holds everywhere.
+// Calls of newer systems, loaded where they exist: a monitor's pixels per inch (Windows 8.1 on)
+// and a frame at a given density (Windows 10 1607 on). Before, the system's one density holds
+// everywhere.
 template <class Function>
 Function* Call(const wchar_t* library, const char* name) {
   HMODULE module = ::GetModuleHandleW(library);
@@ -49,7 +50,6 @@ Function* Call(const wchar_t* library, const char* name) {
              ? reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
              : nullptr;
 }
-const auto getDpiForWindow = Call<UINT WINAPI(HWND)>(L"user32", "GetDpiForWindow");
 const auto adjustWindowRectExForDpi =
     Call<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>(L"user32", "AdjustWindowRectExForDpi");
 // MDT_EFFECTIVE_DPI is 0.
@@ -70,7 +70,7 @@ int MonitorDpi(HWND window) {
                               ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), 0, &x, &y))) {
     return static_cast<int>(y);
   }
-  return getDpiForWindow ? static_cast<int>(getDpiForWindow(window)) : SystemDpi();
+  return SystemDpi();
 }
 
 // The window's frame around a client area, at a density.

@@ -297,9 +297,8 @@ bool ExecuteCommonDialog(TOpenDialog& dialog, HWND owner) {
 void TApplication::ShowException(const std::string& message) {
   HWND owner = ::GetActiveWindow();
   if (!owner && MainForm()) owner = H(MainForm());
-  OnNextActivation fit([](HWND box) {
-    if (UnderWine()) FitToWorkArea(box);
-  });
+  std::optional<OnNextActivation> fit;
+  if (UnderWine()) fit.emplace(FitToWorkArea);
   ::MessageBoxW(owner, Wide(WithFullStop(message)).c_str(), Wide(Title()).c_str(),
                 MB_OK | MB_ICONERROR);
 }

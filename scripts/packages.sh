@@ -24,6 +24,10 @@ BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-
 E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei
   dbus at-spi2-core python3-pyatspi)
 
+# The file system of faults that the digest tests read from: FUSE, and the compiler's helper
+# that finds its library.
+FAULT_FS_PACKAGES=(libfuse3-dev fuse3 pkg-config)
+
 # What making and checking the Debian package needs.
 PACKAGE_PACKAGES=(dpkg-dev lintian appstream desktop-file-utils file man-db)
 

@@ -1,27 +1,33 @@
 ; Kestrum's setup program for Windows, made with NSIS 3 on Linux by scripts/package-windows:
-;   makensis -DARCH=x64|x86 -DVERSION=1.0.0.1 -DPROGRAM=Kestrum.exe -DLICENSE=LICENSE
-;            -DICON=kestrum.ico -DOUTPUT=setup.exe kestrum.nsi
-; It installs the program of its own width for the current user, without administrator rights,
-; in %LOCALAPPDATA%\Programs\Kestrum, with a Start-menu shortcut and an entry among the user's
-; installed programs; its uninstaller removes what it made and nothing else. /S installs and
-; uninstalls silently. Texts in Simplified Chinese, in English where Windows's language is not
-; Chinese.
+;   makensis -DVERSION=1.0.0.1 -DPROGRAM64=x86_64/Kestrum.exe -DPROGRAM32=i686/Kestrum.exe
+;            -DLICENSE=LICENSE -DICON=kestrum.ico -DOUTPUT=setup.exe kestrum.nsi
+; One setup for every Windows: the setup itself is a 32-bit program, so that 32-bit Windows starts
+; it too, and it installs the 64-bit Kestrum on 64-bit (x64) Windows and the 32-bit one elsewhere.
+; It installs for the current user, without administrator rights, in
+; %LOCALAPPDATA%\Programs\Kestrum, with a Start-menu shortcut and an entry among the user's
+; installed programs. Where Kestrum is installed already it installs there again (an upgrade
+; replaces the files in place), so there is one copy and one entry. It changes nothing while
+; Kestrum runs from that folder. Its uninstaller removes what it made and nothing else. /S
+; installs and uninstalls silently. Texts in Simplified Chinese, in English where Windows's
+; language is not Chinese.
 Unicode true
-!if "${ARCH}" == "x64"
-  Target amd64-unicode
-!endif
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
+; A file that cannot be written ends the install: never "completed" with an old program.
+AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "x64.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !define PRODUCT "Kestrum"
 !define PUBLISHER "Kestrum"
 ; The user's own list of installed programs.
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrum"
+; The exit code of a setup or uninstaller that changed nothing because Kestrum was running.
+!define EXIT_KESTRUM_RUNS 2
 
 Name "${PRODUCT}"
 OutFile "${OUTPUT}"
@@ -30,8 +36,11 @@ BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
+Var Installed  ; the folder of the installation found at the start, or ""
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenInstalled
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Kestrum.exe"
@@ -42,12 +51,9 @@ ShowUninstDetails nevershow
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-LangString WrongWidth ${LANG_ENGLISH} "This is the 32-bit Kestrum. This Windows is 64-bit, and the \
-  x64 setup fits it better. Install the 32-bit program anyway?"
-LangString WrongWidth ${LANG_SIMPCHINESE} "这是 32 位的 Kestrum。此 Windows 为 64 位，x64 安装程序更适合。\
-  仍要安装 32 位程序吗？"
-LangString Needs64 ${LANG_ENGLISH} "This setup is for 64-bit Windows. Please use the x86 setup."
-LangString Needs64 ${LANG_SIMPCHINESE} "此安装程序用于 64 位 Windows，请使用 x86 安装程序。"
+LangString CloseKestrum ${LANG_ENGLISH} "Kestrum is running from $INSTDIR. Close it, then choose \
+  Retry."
+LangString CloseKestrum ${LANG_SIMPCHINESE} "Kestrum 正在运行（$INSTDIR）。请先关闭它，再选择“重试”。"
 LangString Shortcut ${LANG_ENGLISH} "Kestrum: MD5 check codes of files"
 LangString Shortcut ${LANG_SIMPCHINESE} "Kestrum：计算文件的 MD5 校验码"
 
@@ -56,33 +62,73 @@ VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} ${ARCH} setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "MIT License"
 
+; Windows refuses to replace or delete a program that runs, so a Kestrum started from $INSTDIR is
+; found before anything changes: its program cannot be opened for writing. The user closes it and
+; retries, or cancels; a silent run cancels. Cancelling ends with EXIT_KESTRUM_RUNS, all as it was.
+!macro DefineCloseKestrumFirst UN
+  Function ${UN}CloseKestrumFirst
+    ${Do}
+      ${IfNot} ${FileExists} "$INSTDIR\Kestrum.exe"
+        Return
+      ${EndIf}
+      ClearErrors
+      FileOpen $0 "$INSTDIR\Kestrum.exe" a
+      ${IfNot} ${Errors}
+        FileClose $0
+        Return
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(CloseKestrum)" /SD IDCANCEL IDRETRY retry
+      SetErrorLevel ${EXIT_KESTRUM_RUNS}
+      Quit
+      retry:
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro DefineCloseKestrumFirst ""
+!insertmacro DefineCloseKestrumFirst "un."
+
 Function .onInit
-  !if "${ARCH}" == "x64"
-    ${IfNot} ${RunningX64}
-      MessageBox MB_OK|MB_ICONSTOP "$(Needs64)" /SD IDOK
-      Abort
-    ${EndIf}
-  !else
-    ${If} ${RunningX64}
-      MessageBox MB_YESNO|MB_ICONINFORMATION "$(WrongWidth)" /SD IDYES IDYES +2
-      Abort
-    ${EndIf}
-  !endif
+  ; The installed folder wins over the default and over /D: two copies would share one entry and
+  ; one shortcut, and uninstalling either would orphan the other.
+  ReadRegStr $Installed HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $Installed != ""
+    StrCpy $INSTDIR $Installed
+  ${EndIf}
+FunctionEnd
+
+Function SkipWhenInstalled
+  ${If} $Installed != ""
+    Abort  ; the folder is decided: no page to choose it
+  ${EndIf}
 FunctionEnd
 
 Section
+  Call CloseKestrumFirst
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  File "/oname=Kestrum.exe" "${PROGRAM}"
+  ${If} ${IsNativeAMD64}
+    File "/oname=Kestrum.exe" "${PROGRAM64}"
+  ${Else}
+    File "/oname=Kestrum.exe" "${PROGRAM32}"
+  ${EndIf}
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; The shortcut starts Kestrum among the user's files (its working folder is the shortcut's
+  ; "start in", which CreateShortCut takes from the output folder), so Browse opens there.
+  ${If} ${FileExists} "$DOCUMENTS\*.*"
+    SetOutPath "$DOCUMENTS"
+  ${Else}
+    SetOutPath "$PROFILE"
+  ${EndIf}
   CreateShortCut "$SMPROGRAMS\Kestrum.lnk" "$INSTDIR\Kestrum.exe" "" "$INSTDIR\Kestrum.exe" 0 \
     SW_SHOWNORMAL "" "$(Shortcut)"
+  SetOutPath "$INSTDIR"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -98,11 +144,19 @@ Section
 SectionEnd
 
 Section "Uninstall"
+  Call un.CloseKestrumFirst
   SetShellVarContext current
-  Delete "$SMPROGRAMS\Kestrum.lnk"
   Delete "$INSTDIR\Kestrum.exe"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"  ; only when empty: what the user put there stays
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The entry and the shortcut belong to the installation the entry names (the one installed
+  ; last): they go when that one is gone, and an older copy elsewhere leaves them to it. Asked of
+  ; the folder itself, not of its name, which may be written otherwise (another drive's letter,
+  ; a short name).
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${IfNot} ${FileExists} "$0\uninstall.exe"
+    Delete "$SMPROGRAMS\Kestrum.lnk"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd

@@ -6,6 +6,11 @@ work=$(mktemp -d)
 artefacts=${artefacts:-$work}
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A home folder of the test's own: what the programs started here keep there (openbox's log,
+# Wine's user folders and menu entries) goes with the test.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+  XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
 pids=()
 # Ends the programs started here, the last started first (the window manager before the X server
 # it is a client of), waiting for each to be gone.

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A second Compute given while the first one waits on a slow file system: the keys that change
+# the name and press Compute again wait until the first command has returned, so the result is
+# the code of the name the field ends with. The slow file is fault_fs's `slow` (every look-up
+# takes 3 seconds); the other is its `whole`, whose code differs. Linux's Kestrum, or
+# Kestrum.exe under Wine (which sees /a/b as Z:\a\b), in a real X server with a window manager.
+# Usage: second_compute_test.sh KESTRUM ARTEFACT-FOLDER [WINE-COMMAND...]
+set -euo pipefail
+kestrum=$1
+artefacts=$2
+shift 2
+wine=("$@")
+mkdir -p "$artefacts"
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../fault_fs.sh"
+if [ ${#wine[@]} -gt 0 ]; then
+  "${wine[@]}" --version >/dev/null 2>&1 || exit 77  # this Wine cannot run here: skipped
+  export WINEDEBUG=-all
+fi
+name_for() {
+  if [ ${#wine[@]} -gt 0 ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+mount_fault_fs
+start_x_server
+trap 'unmount_fault_fs; [ ${#wine[@]} -gt 0 ] && end_wine_programs; cleanup' EXIT
+[ ${#wine[@]} -gt 0 ] && end_wine_programs  # Wine's desktop process stays bound to its display
+
+LANGUAGE= LANG=C.UTF-8 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &
+pids+=($!)
+timeout=600 wait_for xdotool search --onlyvisible --name '^Kestrum$' || fail "no Kestrum window"
+window=$(xdotool search --onlyvisible --name '^Kestrum$' | head -n 1)
+timeout=300 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+
+# The slow file, computed; then, while its look-ups still wait, the field entered again (Tab
+# selects its text), the other name typed over it, and Compute pressed again.
+slow=$(name_for "$mount_point/slow")
+whole=$(name_for "$mount_point/whole")
+xdotool type --delay 5 "$slow"
+xdotool key Tab Tab Tab space
+started=$(date +%s%N)
+sleep 0.5
+xdotool key Tab  # from Compute, the field is next
+xdotool type --delay 5 "$whole"
+xdotool key Tab Tab Tab space
+given_in=$((($(date +%s%N) - started) / 1000000))
+[ $given_in -lt 2500 ] || fail "the keys took $given_in ms, longer than the first look-up"
+
+# Afterwards: the field holds the second name, and the result is its code.
+expected=$(fault_fs_code 1048576)
+xdotool key Tab Tab
+for _ in $(seq 120); do
+  copied=$(timeout=10 copy_focused_field)
+  [ "$copied" = "$expected" ] && break
+  sleep 0.5
+  xdotool key shift+Tab Tab  # a result set since the field was entered is selected again
+done
+import -window root "$artefacts/second-compute$([ ${#wine[@]} -gt 0 ] && echo -wine).png"
+[ "$copied" = "$expected" ] || fail "the result is '$copied', not the code of $whole ($expected)"
+sleep 4  # long enough for the first command, were it still running, to put its code
+xdotool key shift+Tab Tab
+[ "$(copy_focused_field)" = "$expected" ] || fail "the result changed to the first file's code"
+xdotool key shift+Tab  # the field comes before the result in the Tab order
+[ "$(copy_focused_field)" = "$whole" ] || fail "the field holds '$(copy_focused_field)'"
+echo "second Compute during a slow first one (keys given in $given_in ms): the field's file's code, $expected"

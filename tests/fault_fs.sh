@@ -1,0 +1,36 @@
+# The FUSE file system of faults (fault_fs.c), built and mounted for a test. Sourced; the caller
+# has a scratch folder in `work`.
+#   mount_fault_fs     builds it, mounts it at $work/mount with attribute caching off, and sets
+#                      `mount_point`; exits 77 (skipped) where there is no /dev/fuse
+#   unmount_fault_fs   unmounts it (the file system's process ends with it)
+#   fault_fs_code N    the check code of the first N bytes of any of its files
+mount_fault_fs() {
+  if [ ! -c /dev/fuse ]; then
+    echo "skipped: this machine has no /dev/fuse, so no FUSE file system can be mounted"
+    exit 77
+  fi
+  mount_point=$work/mount
+  cc -O2 -Wall -Wextra -o "$work/fault_fs" "$(dirname "${BASH_SOURCE[0]}")/fault_fs.c" \
+    $(pkg-config --cflags --libs fuse3) || { echo "FAIL: fault_fs does not build"; exit 1; }
+  mkdir -p "$mount_point"
+  # allow_other: the emulated 32-bit Wine reads it from a user namespace of its own.
+  "$work/fault_fs" "$mount_point" -f -o attr_timeout=0,entry_timeout=0,negative_timeout=0 \
+    -o max_threads=8 -o allow_other 2>"$work/fault_fs.log" &
+  for _ in $(seq 100); do
+    mountpoint -q "$mount_point" && return 0
+    sleep 0.1
+  done
+  echo "FAIL: fault_fs did not mount: $(cat "$work/fault_fs.log")"
+  exit 1
+}
+
+unmount_fault_fs() {
+  [ -n "${mount_point:-}" ] && fusermount3 -u "$mount_point" 2>/dev/null
+  true
+}
+
+fault_fs_code() {
+  python3 -c 'import hashlib, sys
+n = int(sys.argv[1])
+print(hashlib.md5(bytes(((i * 2654435761) & 0xFFFFFFFF) >> 24 for i in range(n))).hexdigest())' "$1"
+}

@@ -35,11 +35,14 @@ PACKAGE_PACKAGES=(dpkg-dev lintian appstream desktop-file-utils file man-db)
 WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
 
 # Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then
-# 32-bit Wine cannot start. Tried with the smallest such program, which only exits with status 0.
+# 32-bit Wine cannot start. Tried with the smallest such program, which only exits with status 0,
+# run from the project's build folder: TMPDIR may be on a file system that runs no programs.
 runs_32bit_programs() {
   [ "$(uname -m)" = x86_64 ] || return 1
-  local probe
-  probe=$(mktemp)
+  local folder probe
+  folder=$(dirname "${BASH_SOURCE[0]}")/../build
+  mkdir -p "$folder"
+  probe=$(mktemp "$folder/probe-32bit.XXXXXX")
   printf '\177ELF\1\1\1\0\0\0\0\0\0\0\0\0\2\0\3\0\1\0\0\0\124\200\4\10\64\0\0\0\0\0\0\0\0\0\0\0\64\0\40\0\1\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\0\200\4\10\0\200\4\10\135\0\0\0\135\0\0\0\5\0\0\0\0\20\0\0\270\1\0\0\0\61\333\315\200' >"$probe"
   chmod +x "$probe"
   "$probe" 2>/dev/null

@@ -1,7 +1,8 @@
 # The FUSE file system of faults (fault_fs.c), built and mounted for a test. Sourced; the caller
 # has a scratch folder in `work`.
 #   mount_fault_fs     builds it, mounts it at $work/mount with attribute caching off, and sets
-#                      `mount_point`; exits 77 (skipped) where there is no /dev/fuse
+#                      `mount_point`; exits 77 (skipped) where there is no /dev/fuse, or
+#                      this user may not open it
 #   unmount_fault_fs   unmounts it (the file system's process ends with it)
 #   fault_fs_code N    the check code of the first N bytes of any of its files
 mount_fault_fs() {
@@ -9,13 +10,20 @@ mount_fault_fs() {
     echo "skipped: this machine has no /dev/fuse, so no FUSE file system can be mounted"
     exit 77
   fi
+  if [ ! -r /dev/fuse ] || [ ! -w /dev/fuse ]; then
+    echo "skipped: this user may not open /dev/fuse ($(stat -c %A /dev/fuse)), so no FUSE file system can be mounted"
+    exit 77
+  fi
   mount_point=$work/mount
   cc -O2 -Wall -Wextra -o "$work/fault_fs" "$(dirname "${BASH_SOURCE[0]}")/fault_fs.c" \
     $(pkg-config --cflags --libs fuse3) || { echo "FAIL: fault_fs does not build"; exit 1; }
   mkdir -p "$mount_point"
-  # allow_other: the emulated 32-bit Wine reads it from a user namespace of its own.
+  # allow_other, as root: the emulated 32-bit Wine (root only) reads it from a user namespace of
+  # its own. Other users mount it through fusermount3, for themselves.
+  local others=()
+  [ "$(id -u)" = 0 ] && others=(-o allow_other)
   "$work/fault_fs" "$mount_point" -f -o attr_timeout=0,entry_timeout=0,negative_timeout=0 \
-    -o max_threads=8 -o allow_other 2>"$work/fault_fs.log" &
+    -o max_threads=8 "${others[@]}" 2>"$work/fault_fs.log" &
   for _ in $(seq 100); do
     mountpoint -q "$mount_point" && return 0
     sleep 0.1

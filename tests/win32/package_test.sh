@@ -25,6 +25,10 @@ real_home=$HOME
 mkdir -p "$artefacts"
 source "$(dirname "$0")/../e2e/common.sh"
 run() { bash "$(dirname "$0")/../../cmake/wine-run" "$@"; }  # run 32|64 PROGRAM ARGUMENTS...
+# A prefix of the test's own, of the Windows width under test. An emulated 32-bit Wine marks
+# it (and no other) before it is made.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+[ "$width" = 32 ] && export WINEARCH=win32
 run 32 --version >/dev/null 2>&1 || exit 77  # the setup is 32-bit; this Wine cannot: skipped
 stamp=$work/stamp
 touch "$stamp"
@@ -71,13 +75,9 @@ for text in Kestrum 1.0.0.1 "Kestrum setup"; do
   strings -e l "$setup" | grep -qx "$text" || fail "the setup's version information lacks '$text'"
 done
 
-# A prefix of the test's own, of the Windows width under test.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-[ "$width" = 32 ] && export WINEARCH=win32
 mkdir -p "$WINEPREFIX"
 start_x_server
 trap 'end_wine_programs; cleanup' EXIT
-run 32 --version >/dev/null 2>&1  # an emulated 32-bit Wine marks the prefix before it is made
 run "$width" wineboot -i >/dev/null 2>&1 || true
 # Chinese glyphs for the window's fonts, as a Chinese Windows has them.
 run "$width" regedit "$(dirname "$0")/../e2e/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"

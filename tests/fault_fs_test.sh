@@ -13,12 +13,20 @@ if [ ${#emulator[@]} -gt 0 ]; then
 fi
 work=$(mktemp -d)
 source "$(dirname "$0")/fault_fs.sh"
-trap 'unmount_fault_fs; wait; rm -rf "$work"' EXIT
+# Wine's server opens files for its programs, and an emulated 32-bit Wine's server sees the
+# mounts that were there when it started: the prefix's programs (and server) are ended once the
+# file system is mounted, and again before it is unmounted.
+end_wine_programs() {
+  [ ${#emulator[@]} -gt 0 ] && bash "$(dirname "$0")/../cmake/wine-run" server -k 2>/dev/null
+  true
+}
+trap 'end_wine_programs; unmount_fault_fs; wait; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 mount_fault_fs
+end_wine_programs
 
 # The name as the program is given it.
 name_for() {

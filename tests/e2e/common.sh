@@ -81,6 +81,21 @@ end_wine_programs() {
   bash "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-run" server -k 2>/dev/null || true
 }
 
+# The result field's text once it holds EXPECTED, with the focus in it. A program still busy
+# with Compute (the emulated 32-bit one is slow) handles the copy's keys only after it, and
+# setting the result drops the selection that Tab made: the field is entered again from the one
+# before it until it holds what is expected, for a minute at most.
+copy_result() {  # copy_result EXPECTED
+  local copied
+  for _ in $(seq 60); do
+    copied=$(timeout=10 copy_focused_field)
+    [ "$copied" = "$1" ] && break
+    xdotool key shift+Tab Tab
+    sleep 0.5
+  done
+  printf '%s' "$copied"
+}
+
 # The client area's size of a window, as WIDTHxHEIGHT.
 client_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'

@@ -46,18 +46,6 @@ given_in=$((($(date +%s%N) - started) / 1000000))
 [ $given_in -lt 2500 ] || fail "the keys took $given_in ms, longer than the first look-up"
 
 # Afterwards: the field holds the second name, and the result is its code, and stays so.
-# The emulated 32-bit program handles keys slowly: the result is copied again (entered again
-# from the field, which selects it) until it holds the code, for a minute at most.
-copy_result() {
-  local copied
-  for _ in $(seq 60); do
-    copied=$(timeout=10 copy_focused_field)
-    [ "$copied" = "$1" ] && break
-    xdotool key shift+Tab Tab
-    sleep 0.5
-  done
-  printf '%s' "$copied"
-}
 expected=$(fault_fs_code 1048576)
 xdotool key Tab Tab
 copied=$(copy_result "$expected")

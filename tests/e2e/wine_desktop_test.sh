@@ -21,21 +21,6 @@ end_wine_programs  # Wine's desktop process stays bound to the display it starte
 trap 'end_wine_programs; cleanup' EXIT
 "${wine[@]}" regedit "$(dirname "$0")/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"
 
-# The result field's text once Compute has shown it, with the focus moved there after Compute.
-# Keys sent while the program computes are handled inside Compute's repaint, before the result
-# is set (the 32-bit program runs emulated, and slowly), and setting it drops the selection that
-# Tab made: the field is entered again until it holds what is expected, for a minute at most.
-copy_result() {  # copy_result EXPECTED
-  local copied
-  for _ in $(seq 60); do
-    copied=$(timeout=10 copy_focused_field)
-    [ "$copied" = "$1" ] && break
-    xdotool key shift+Tab Tab
-    sleep 0.5
-  done
-  printf '%s' "$copied"
-}
-
 # Wine sees the Linux file /a/b as Z:\a\b.
 windows_name() { printf 'Z:%s' "${1//\//\\}"; }
 arch=$(basename "$(dirname "$(dirname "$(dirname "$kestrum")")")")

@@ -9,7 +9,7 @@ tool=$1
 shift
 emulator=("$@")
 if [ ${#emulator[@]} -gt 0 ]; then
-  "${emulator[@]}" --version >/dev/null 2>&1 || exit 77  # this Wine cannot run here: skipped
+  "${emulator[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
 fi
 work=$(mktemp -d)
 source "$(dirname "$0")/fault_fs.sh"

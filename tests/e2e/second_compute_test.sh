@@ -14,7 +14,7 @@ mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/../fault_fs.sh"
 if [ ${#wine[@]} -gt 0 ]; then
-  "${wine[@]}" --version >/dev/null 2>&1 || exit 77  # this Wine cannot run here: skipped
+  "${wine[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
   export WINEDEBUG=-all
 fi
 name_for() {

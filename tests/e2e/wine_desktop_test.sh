@@ -14,7 +14,7 @@ wine=("$@")
 mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 
-"${wine[@]}" --version >/dev/null 2>&1 || exit 77  # this Wine cannot run here: skipped
+"${wine[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
 export WINEDEBUG=-all
 start_x_server
 end_wine_programs  # Wine's desktop process stays bound to the display it started on

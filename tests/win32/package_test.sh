@@ -29,7 +29,7 @@ run() { bash "$(dirname "$0")/../../cmake/wine-run" "$@"; }  # run 32|64 PROGRAM
 # it (and no other) before it is made.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 [ "$width" = 32 ] && export WINEARCH=win32
-run 32 --version >/dev/null 2>&1 || exit 77  # the setup is 32-bit; this Wine cannot: skipped
+run 32 --version >/dev/null || exit 77  # the setup is 32-bit; no Wine here runs it (wine-run says so): skipped
 stamp=$work/stamp
 touch "$stamp"
 

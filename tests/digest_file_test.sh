@@ -14,10 +14,8 @@ trap 'rm -rf "$work"' EXIT
 head -c 4096 /dev/urandom >"$work/page.bin"
 head -c 300001 /dev/urandom >"$work/校验 文件.bin"
 
-# The name as the program is given it.
-name_for() {
-  if [ ${#emulator[@]} -gt 0 ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
-}
+source "$(dirname "$0")/names.sh"
+under_wine=$([ ${#emulator[@]} -gt 0 ] && echo 1 || echo 0)
 
 args=() expected=""
 for file in "$work/empty" "$work/page.bin" "$work/校验 文件.bin" "$work/missing"; do

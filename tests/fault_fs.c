@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <stdatomic.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -31,31 +32,42 @@ enum { KiB = 1024, MiB = 1024 * KiB };
 
 struct fault_file {
   const char* name;
-  off_t size;     /* what getattr says */
-  off_t length;   /* where reads stop delivering */
-  off_t error_at; /* a read covering this byte fails with EIO; -1: none */
+  off_t size;      /* what getattr says */
+  off_t length;    /* where reads stop delivering */
+  bool read_error; /* a read covering error_at fails with EIO */
+  off_t error_at;
   size_t most;    /* the most a read delivers; 0: no limit */
   int open_error; /* what open fails with; 0: it opens */
   unsigned slow_lookup_seconds;
+  off_t grows_at; /* once a read reaches this byte, size and length become grows_to; 0: never */
+  off_t grows_to;
 };
 
 static const struct fault_file files[] = {
-    {"whole", MiB, MiB, -1, 0, 0, 0},
-    {"error-at-first", MiB, MiB, 0, 0, 0, 0},
-    {"error-in-middle", MiB, MiB, 512 * KiB, 0, 0, 0},
-    {"error-at-last", MiB, MiB, MiB - 1, 0, 0, 0},
-    {"short-reads", MiB, MiB, -1, 1000, 0, 0},
-    {"ends-early", MiB, 600 * KiB, -1, 0, 0, 0},
-    {"open-eio", MiB, MiB, -1, 0, EIO, 0},
-    {"open-eacces", MiB, MiB, -1, 0, EACCES, 0},
-    {"size-zero", 0, 300000, -1, 0, 0, 0},
-    {"grows", 512 * KiB, 512 * KiB, -1, 0, 0, 0},
-    {"slow", 700 * KiB, 700 * KiB, -1, 0, 0, 3},
+    {.name = "whole", .size = MiB, .length = MiB},
+    {.name = "error-at-first", .size = MiB, .length = MiB, .read_error = true, .error_at = 0},
+    {.name = "error-in-middle",
+     .size = MiB,
+     .length = MiB,
+     .read_error = true,
+     .error_at = 512 * KiB},
+    {.name = "error-at-last", .size = MiB, .length = MiB, .read_error = true, .error_at = MiB - 1},
+    {.name = "short-reads", .size = MiB, .length = MiB, .most = 1000},
+    {.name = "ends-early", .size = MiB, .length = 600 * KiB},
+    {.name = "open-eio", .size = MiB, .length = MiB, .open_error = EIO},
+    {.name = "open-eacces", .size = MiB, .length = MiB, .open_error = EACCES},
+    {.name = "size-zero", .size = 0, .length = 300000},
+    {.name = "grows",
+     .size = 512 * KiB,
+     .length = 512 * KiB,
+     .grows_at = 256 * KiB,
+     .grows_to = MiB},
+    {.name = "slow", .size = 700 * KiB, .length = 700 * KiB, .slow_lookup_seconds = 3},
 };
 enum { file_count = sizeof files / sizeof files[0] };
 
-/* The growing file's length now: its starting length until a read reaches 256 KiB. */
-static _Atomic off_t grown_length = 512 * KiB;
+/* Whether the growing file has grown since it was last opened (there is one such file). */
+static atomic_bool grown;
 
 /* A byte that depends on every bit of its position's low 32, and repeats with no short period
  * (Knuth's multiplicative hash, its top byte). */
@@ -69,8 +81,8 @@ static const struct fault_file* find(const char* path) {
   return NULL;
 }
 
-static int is_growing(const struct fault_file* file) {
-  return strcmp(file->name, "grows") == 0;
+static int has_grown(const struct fault_file* file) {
+  return file->grows_at && atomic_load(&grown);
 }
 
 static int fault_getattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
@@ -86,7 +98,7 @@ static int fault_getattr(const char* path, struct stat* st, struct fuse_file_inf
   if (file->slow_lookup_seconds) sleep(file->slow_lookup_seconds);
   st->st_mode = S_IFREG | 0444;
   st->st_nlink = 1;
-  st->st_size = is_growing(file) ? atomic_load(&grown_length) : file->size;
+  st->st_size = has_grown(file) ? file->grows_to : file->size;
   return 0;
 }
 
@@ -105,7 +117,7 @@ static int fault_open(const char* path, struct fuse_file_info* fi) {
   if (!file) return -ENOENT;
   if (file->open_error) return -file->open_error;
   if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EACCES;
-  if (is_growing(file)) atomic_store(&grown_length, file->length);
+  if (file->grows_at) atomic_store(&grown, false);
   fi->direct_io = 1; /* every read comes here, none from the page cache */
   return 0;
 }
@@ -115,12 +127,9 @@ static int fault_read(const char* path, char* buffer, size_t size, off_t offset,
   (void)fi;
   const struct fault_file* file = find(path);
   if (!file) return -ENOENT;
-  off_t length = file->length;
-  if (is_growing(file)) {
-    if (offset + (off_t)size >= 256 * KiB) atomic_store(&grown_length, MiB);
-    length = atomic_load(&grown_length);
-  }
-  if (file->error_at >= 0 && offset <= file->error_at && file->error_at < offset + (off_t)size)
+  if (file->grows_at && offset + (off_t)size >= file->grows_at) atomic_store(&grown, true);
+  const off_t length = has_grown(file) ? file->grows_to : file->length;
+  if (file->read_error && offset <= file->error_at && file->error_at < offset + (off_t)size)
     return -EIO;
   if (offset >= length) return 0;
   if ((off_t)size > length - offset) size = (size_t)(length - offset);

@@ -5,6 +5,15 @@
 #                      this user may not open it
 #   unmount_fault_fs   unmounts it (the file system's process ends with it)
 #   fault_fs_code N    the check code of the first N bytes of any of its files
+# Wine's server opens files for its programs, and one that an emulated 32-bit Wine started in
+# the chroot's namespace sees only the mounts made before it: for a Windows program (the caller
+# sets `under_wine` to 1, as for names.sh) the prefix's programs and server are ended once the
+# file system is mounted, and again before it is unmounted.
+end_wine_server() {
+  [ "${under_wine:-0}" = 1 ] && bash "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-run" server -k 2>/dev/null
+  true
+}
+
 mount_fault_fs() {
   if [ ! -c /dev/fuse ]; then
     echo "skipped: this machine has no /dev/fuse, so no FUSE file system can be mounted"
@@ -25,7 +34,7 @@ mount_fault_fs() {
   "$work/fault_fs" "$mount_point" -f -o attr_timeout=0,entry_timeout=0,negative_timeout=0 \
     -o max_threads=8 "${others[@]}" 2>"$work/fault_fs.log" &
   for _ in $(seq 100); do
-    mountpoint -q "$mount_point" && return 0
+    mountpoint -q "$mount_point" && { end_wine_server; return 0; }
     sleep 0.1
   done
   echo "FAIL: fault_fs did not mount: $(cat "$work/fault_fs.log")"
@@ -33,7 +42,9 @@ mount_fault_fs() {
 }
 
 unmount_fault_fs() {
-  [ -n "${mount_point:-}" ] && fusermount3 -u "$mount_point" 2>/dev/null
+  [ -n "${mount_point:-}" ] || return 0
+  end_wine_server
+  fusermount3 -u "$mount_point" 2>/dev/null
   true
 }
 

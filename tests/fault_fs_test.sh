@@ -12,26 +12,15 @@ if [ ${#emulator[@]} -gt 0 ]; then
   "${emulator[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
 fi
 work=$(mktemp -d)
+source "$(dirname "$0")/names.sh"
+under_wine=$([ ${#emulator[@]} -gt 0 ] && echo 1 || echo 0)
 source "$(dirname "$0")/fault_fs.sh"
-# Wine's server opens files for its programs, and an emulated 32-bit Wine's server sees the
-# mounts that were there when it started: the prefix's programs (and server) are ended once the
-# file system is mounted, and again before it is unmounted.
-end_wine_programs() {
-  [ ${#emulator[@]} -gt 0 ] && bash "$(dirname "$0")/../cmake/wine-run" server -k 2>/dev/null
-  true
-}
-trap 'end_wine_programs; unmount_fault_fs; wait; rm -rf "$work"' EXIT
+trap 'unmount_fault_fs; wait; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 mount_fault_fs
-end_wine_programs
-
-# The name as the program is given it.
-name_for() {
-  if [ ${#emulator[@]} -gt 0 ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
-}
 
 # FILE, then what it must give: "code LENGTH", or "error VERB [REASON]" (Cannot VERB file "...").
 cases=(
@@ -47,7 +36,7 @@ cases=(
 )
 # A file that grows while read: on Linux the change is seen; the Windows program digests the
 # size taken at the open (its own disks keep writers out while it reads) and no byte more.
-if [ ${#emulator[@]} -gt 0 ]; then
+if [ $under_wine = 1 ]; then
   cases+=("grows code 524288")
 else
   cases+=("grows error read The file changed while it was read")

@@ -40,8 +40,8 @@ report=$(CI= bash "$source_folder/scripts/run-ctest" --report "$work/skipped")
 [ -z "$(CI=true bash "$source_folder/scripts/run-ctest" --report "$work/none")" ] || fail "a report of no skips"
 
 # The probe, with TMPDIR on a noexec file system.
-magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+# binfmt_misc's entry for i386 programs, as the emulated Wine's chroot registers it.
+eval "$(grep -E '^i386_(magic|mask)=' "$source_folder/scripts/wine32-chroot")"
 mkdir "$work/tmp"
 answer=$(unshare --user --map-root-user --mount --propagation private -- bash -c '
   mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
@@ -50,7 +50,7 @@ answer=$(unshare --user --map-root-user --mount --propagation private -- bash -c
   export TMPDIR=$3
   source "$4/scripts/packages.sh"
   if runs_32bit_programs; then echo runs; else echo "runs none"; fi
-  ls -A "$3"' _ "$magic" "$mask" "$work/tmp" "$source_folder" 2>&1)
+  ls -A "$3"' _ "$i386_magic" "$i386_mask" "$work/tmp" "$source_folder" 2>&1)
 if [ "$answer" = "cannot set up" ]; then
   fail "no user namespace with a binfmt_misc of its own on this kernel (Linux $(uname -r); 6.7 and later have it)"
 elif [ "$answer" != runs ]; then

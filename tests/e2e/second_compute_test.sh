@@ -13,17 +13,16 @@ wine=("$@")
 mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/../fault_fs.sh"
-if [ ${#wine[@]} -gt 0 ]; then
+source "$(dirname "$0")/../names.sh"
+under_wine=$([ ${#wine[@]} -gt 0 ] && echo 1 || echo 0)
+if [ $under_wine = 1 ]; then
   "${wine[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
   export WINEDEBUG=-all
 fi
-name_for() {
-  if [ ${#wine[@]} -gt 0 ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
-}
 mount_fault_fs
 start_x_server
-trap '[ ${#wine[@]} -gt 0 ] && end_wine_programs; unmount_fault_fs; cleanup' EXIT
-[ ${#wine[@]} -gt 0 ] && end_wine_programs  # Wine's desktop process stays bound to its display
+trap '[ $under_wine = 1 ] && end_wine_programs; unmount_fault_fs; cleanup' EXIT
+[ $under_wine = 1 ] && end_wine_programs  # Wine's desktop process stays bound to its display
 
 LANGUAGE= LANG=C.UTF-8 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &
 pids+=($!)
@@ -49,7 +48,7 @@ given_in=$((($(date +%s%N) - started) / 1000000))
 expected=$(fault_fs_code 1048576)
 xdotool key Tab Tab
 copied=$(copy_result "$expected")
-import -window root "$artefacts/second-compute$([ ${#wine[@]} -gt 0 ] && echo -wine).png"
+import -window root "$artefacts/second-compute$([ $under_wine = 1 ] && echo -wine).png"
 [ "$copied" = "$expected" ] || fail "the result is '$copied', not the code of $whole ($expected)"
 sleep 4  # long enough for the first command, were it still running, to put its code
 xdotool key shift+Tab Tab

@@ -21,8 +21,8 @@ end_wine_programs  # Wine's desktop process stays bound to the display it starte
 trap 'end_wine_programs; cleanup' EXIT
 "${wine[@]}" regedit "$(dirname "$0")/wine-fonts.reg" >/dev/null 2>&1 || fail "regedit"
 
-# Wine sees the Linux file /a/b as Z:\a\b.
-windows_name() { printf 'Z:%s' "${1//\//\\}"; }
+source "$(dirname "$0")/../names.sh"
+under_wine=1
 arch=$(basename "$(dirname "$(dirname "$(dirname "$kestrum")")")")
 
 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &
@@ -46,7 +46,7 @@ xdotool key shift+Tab
 file=$work/sample.bin
 head -c 300000 /dev/urandom >"$file"
 expected=$(md5sum "$file" | cut -d' ' -f1)
-xdotool type --delay 5 "$(windows_name "$file")"
+xdotool type --delay 5 "$(name_for "$file")"
 xdotool key Return Escape Tab
 [ "$(copy_focused_field)" = "打开指定文件失败! 请重新选择文件..." ] || fail "Enter or Escape in the field did something"
 xdotool key Tab Tab space Tab Tab
@@ -61,11 +61,11 @@ xdotool key Tab Return
 timeout=150 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
 sleep 0.5
 import -window root "$artefacts/kestrum-wine-$arch-dialog.png"
-xdotool type --delay 5 "$(windows_name "$other")"
+xdotool type --delay 5 "$(name_for "$other")"
 xdotool key Return
 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the dialog did not close"
 xdotool key shift+Tab shift+Tab
-[ "$(copy_focused_field)" = "$(windows_name "$other")" ] || fail "the chosen path is not in the field"
+[ "$(copy_focused_field)" = "$(name_for "$other")" ] || fail "the chosen path is not in the field"
 xdotool key Tab Tab Tab Return Tab Tab
 [ "$(copy_result "$(md5sum "$other" | cut -d' ' -f1)")" = "$(md5sum "$other" | cut -d' ' -f1)" ] ||
   fail "the chosen file's code"
@@ -73,19 +73,19 @@ xdotool key Tab Tab Tab Return Tab Tab
 # Held by another program with no sharing: the error box, with the executable's name as title.
 held=$work/held.bin
 head -c 1000 /dev/urandom >"$held"
-"${wine[@]}" "$probe" hold "$(windows_name "$held")" >"$work/holder.out" 2>&1 &
+"${wine[@]}" "$probe" hold "$(name_for "$held")" >"$work/holder.out" 2>&1 &
 holder_pid=$!
 pids+=($holder_pid)
 timeout=200 wait_for grep -q held "$work/holder.out" || fail "the holder did not open the file"
 xdotool key shift+Tab
-xdotool type --delay 5 "$(windows_name "$held")"
+xdotool type --delay 5 "$(name_for "$held")"
 xdotool key Tab Tab Tab space
 wait_for sh -c "[ \"\$(xdotool getactivewindow getwindowname)\" = Kestrum ] && [ \"\$(xdotool getactivewindow)\" != $window ]" ||
   fail "no error box"
 import -window root "$artefacts/kestrum-wine-$arch-error.png"
 box=$("${wine[@]}" "$probe" box | tr -d '\r')
 reason=$("${wine[@]}" "$probe" reason 32 | tr -d '\r')  # ERROR_SHARING_VIOLATION
-expected_box=$(printf 'Kestrum\nCannot open file "%s". %s.' "$(windows_name "$held")" "$reason")
+expected_box=$(printf 'Kestrum\nCannot open file "%s". %s.' "$(name_for "$held")" "$reason")
 [ "$box" = "$expected_box" ] || fail "the box says '$box', not '$expected_box'"
 xdotool key Return
 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the box did not close"

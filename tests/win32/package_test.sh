@@ -93,6 +93,11 @@ entry() {
   run "$width" reg query "$key" 2>/dev/null | tr -d '\r' |
     awk '$2 ~ /^REG_/ {name=$1; $1=""; $2=""; sub(/^ +/, ""); print name "=" $0}' | sort
 }
+no_entry() { [ -z "$(entry)" ]; }
+# Whether COUNT visible windows are named NAME (a pattern).
+windows_named() {  # windows_named NAME COUNT
+  [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" = "$2" ]
+}
 # What an installation in FOLDER (Linux path) is: its files with their sums, the entry, the
 # shortcut. Compared before and after what must change nothing.
 state() {
@@ -140,7 +145,7 @@ start_kestrum() {  # start_kestrum WINDOWS-FOLDER SCREENSHOT-NAME
 # Closes Kestrum's window as a person does, and waits for the program to end.
 close_kestrum() {
   press alt+F4 '^Kestrum$' || fail "no Kestrum window to close"
-  timeout=300 wait_for sh -c "! xdotool search --onlyvisible --name '^Kestrum\$'" ||
+  timeout=300 wait_for windows_named '^Kestrum$' 0 ||
     fail "Kestrum did not close"
   timeout=300 wait_for sh -c "! pgrep -f 'Kestrum\\\\Kestrum.exe'" || fail "Kestrum did not end"
 }
@@ -155,7 +160,7 @@ uninstall_silently() {  # uninstall_silently LINUX-FOLDER
   run 32 "${uninstall%\"}" /S >/dev/null 2>&1 || true
   timeout=600 wait_for sh -c "[ ! -e '$1' ]" || fail "left behind: $(ls "$1")"
   # The entry goes last.
-  for _ in $(seq 60); do [ -z "$(entry)" ] && break; sleep 1; done
+  timeout=600 wait_for no_entry || true  # checked, with its values, by the caller
 }
 # Presses KEY in the newest visible window named NAME, made active first. (Not one xdotool
 # command: it would send the key's release to a window that its press closed.)
@@ -215,11 +220,11 @@ $before"
   timeout=600 wait_for xdotool search --onlyvisible --name 'Kestrum Uninstall' || fail "no uninstaller"
   sleep 1
   press Return 'Kestrum Uninstall'
-  timeout=600 wait_for sh -c "[ \$(xdotool search --onlyvisible --name 'Kestrum Uninstall' | wc -l) = 2 ]" ||
+  timeout=600 wait_for windows_named 'Kestrum Uninstall' 2 ||
     fail "the uninstaller asks nothing while Kestrum runs"
   import -window root "$artefacts/uninstall-while-kestrum-runs.png"
   xdotool key Escape
-  timeout=600 wait_for sh -c "! xdotool search --onlyvisible --name 'Kestrum Uninstall'" ||
+  timeout=600 wait_for windows_named 'Kestrum Uninstall' 0 ||
     fail "the uninstaller did not end after Cancel"
   [ "$(state "$chosen_linux")" = "$before" ] || fail "changed after Cancel"
 
@@ -228,7 +233,7 @@ $before"
   echo changed >"$chosen_linux/LICENSE.txt"
   run 32 "$setup" >"$work/setup.log" 2>&1 &
   setup_pid=$!
-  timeout=600 wait_for sh -c "[ \$(xdotool search --onlyvisible --name 'Kestrum Setup' | wc -l) = 2 ]" ||
+  timeout=600 wait_for windows_named 'Kestrum Setup' 2 ||
     fail "the setup asks nothing while Kestrum runs"
   import -window root "$artefacts/setup-while-kestrum-runs.png"
   close_kestrum

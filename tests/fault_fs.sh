@@ -10,8 +10,9 @@
 # sets `under_wine` to 1, as for names.sh) the prefix's programs and server are ended once the
 # file system is mounted, and again before it is unmounted.
 end_wine_server() {
-  [ "${under_wine:-0}" = 1 ] && bash "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-run" server -k 2>/dev/null
-  true
+  if [ "${under_wine:-0}" = 1 ]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-run" server -k 2>/dev/null || true
+  fi
 }
 
 mount_fault_fs() {

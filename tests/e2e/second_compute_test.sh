@@ -19,9 +19,9 @@ if [ $under_wine = 1 ]; then
   "${wine[@]}" --version >/dev/null || exit 77  # this Wine cannot run here: skipped, wine-run says why
   export WINEDEBUG=-all
 fi
+trap '[ $under_wine = 1 ] && end_wine_programs; unmount_fault_fs; cleanup' EXIT
 mount_fault_fs
 start_x_server
-trap '[ $under_wine = 1 ] && end_wine_programs; unmount_fault_fs; cleanup' EXIT
 [ $under_wine = 1 ] && end_wine_programs  # Wine's desktop process stays bound to its display
 
 LANGUAGE= LANG=C.UTF-8 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &

@@ -21,8 +21,11 @@ BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-
 # What the end-to-end tests drive a window with: a virtual X server, a window manager, keys,
 # the clipboard, window queries and screenshots.
 # A screen reader's view comes over AT-SPI, read with pyatspi on a session bus of its own.
+# A desktop session's file chooser: the XDG desktop portal with its GTK back end, read over
+# AT-SPI through GTK's bridge. A Wayland session without X: weston, and Qt's Wayland plugin.
 E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei
-  dbus at-spi2-core python3-pyatspi)
+  dbus at-spi2-core python3-pyatspi xdg-desktop-portal xdg-desktop-portal-gtk libatk-adaptor
+  weston qt6-wayland)
 
 # The file system of faults that the digest tests read from: FUSE, and the compiler's helper
 # that finds its library.

@@ -2,27 +2,10 @@
 """Reads Kestrum's window over AT-SPI, as a screen reader (Orca) does, and checks what it is told:
 a frame named "Kestrum" holding the two named fields, the two buttons and the named banner."""
 import sys
-import time
 
 import pyatspi
 
-
-def find_application(name, seconds=20):
-    desktop = pyatspi.Registry.getDesktop(0)
-    end = time.time() + seconds
-    while time.time() < end:
-        for application in desktop:
-            if application is not None and application.name == name:
-                return application
-        time.sleep(0.2)
-    sys.exit(f"FAIL: no application {name!r} on the accessibility bus")
-
-
-def descendants(node):
-    for child in node:
-        if child is not None:
-            yield child
-            yield from descendants(child)
+from atspi_support import descendants, find_application
 
 
 def main():

@@ -11,6 +11,10 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
   XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$HOME"
+# No session bus but one the test makes itself (it sets KESTRUM_OWN_BUS): through the bus of the
+# desktop that the tests were started from, its portal's chooser would show on that desktop.
+# An address that leads nowhere, so that no bus is started on the test's display either.
+[ -n "${KESTRUM_OWN_BUS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 pids=()
 # Ends the programs started here, the last started first (the window manager before the X server
 # it is a client of), waiting for each to be gone.
@@ -20,6 +24,8 @@ cleanup() {
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
+  # What the desktop's services mounted there: the document portal's files in the runtime folder.
+  findmnt -rn -o TARGET | grep -F "$work/" | xargs -r -n1 fusermount3 -uz 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The open-file dialog under a real window manager, on a small screen at scale factor 2 (a
+# Qt's own open-file dialog (there is no desktop portal here) under a real window manager, on a small screen at scale factor 2 (a
 # 1024 x 768 screen that Qt treats as 512 x 384): the dialog's frame, title bar included, lies
 # inside the screen.
 # Usage: dialog_frame_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
@@ -27,7 +27,8 @@ inside() {
 }
 
 LANGUAGE= LANG=C.UTF-8 QT_SCALE_FACTOR=2 HOME=$work "$kestrum" >"$work/kestrum.log" 2>&1 &
-pids+=($!)
+kestrum_pid=$!
+pids+=($kestrum_pid)
 wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window"
 window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
@@ -35,6 +36,8 @@ wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the wind
 xdotool key Tab Tab space  # Browse
 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
 dialog=$(xdotool getactivewindow)
+# No portal in this session: the dialog is Qt's own, a window of Kestrum's.
+[ "$(xdotool getwindowpid "$dialog")" = "$kestrum_pid" ] || fail "the dialog is not Kestrum's own"
 wait_for sh -c "xprop -id $dialog _NET_FRAME_EXTENTS | grep -q =" || fail "the dialog has no frame"
 sleep 0.5  # the window manager places it once mapped
 import -window root "$artefacts/dialog-at-scale-2.png"

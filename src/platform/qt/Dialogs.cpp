@@ -1,4 +1,5 @@
-// The Qt desktop's modal windows: Qt's own open-file dialog, sized and placed on the screen as
+// The Qt desktop's modal windows: the desktop's file chooser where the session offers one
+// (Portal.cpp), else Qt's own open-file dialog, sized and placed on the screen as
 // the program wants it, and the error box.
 #include <QApplication>
 #include <QFileDialog>
@@ -67,6 +68,8 @@ void TApplication::ShowException(const std::string& message) {
 
 bool TOpenDialog::Execute() {
   QWidget* owner = QtWidget(owner_);
+  if (const std::optional<bool> confirmed = ExecuteThroughPortal(*this, owner)) return *confirmed;
+
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -6,12 +6,18 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "platform/Desktop.h"
 
 // An open-file filter "Text|patterns|Text|patterns" in Qt's form "Text (patterns)". "*.*" means
 // every file here, which Qt writes "*" ("*.*" would hide names without a dot).
 QStringList QtNameFilters(const std::string& filter);
+
+// Runs the open-file dialog as the desktop's own file chooser, through the XDG desktop portal:
+// whether the person confirmed a choice (the dialog then holds it). Nothing where the session
+// offers no chooser, or where the person chose another Qt platform theme: Qt's own dialog then.
+std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner);
 
 // The widget behind a control or form, as the kind of widget that it is.
 template <class Widget = QWidget>

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Browse in a desktop session that offers the XDG desktop portal, as GNOME's does: a virtual X
+# server with a window manager, a session bus of the test's own, the portal with its GTK back
+# end, XDG_CURRENT_DESKTOP=GNOME. Browse shows the desktop's chooser (a window of the portal's
+# process, over Kestrum's), Kestrum takes no input meanwhile, a typed path fills the field and
+# Compute gives its code; the next Browse asks for that file's folder and the filter entry chosen,
+# and the chooser shows them; Cancel changes nothing.
+# Usage: portal_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
+set -euo pipefail
+# The session bus, made first: what it starts learns the session's variables below, as a
+# desktop's start-up tells it.
+[ -n "${KESTRUM_OWN_BUS:-}" ] || exec env KESTRUM_OWN_BUS=1 dbus-run-session -- bash "$0" "$@"
+kestrum=$(realpath "$1")
+artefacts=$2
+mkdir -p "$artefacts"
+here=$(realpath "$(dirname "$0")")
+source "$here/common.sh"
+start_x_server
+export XDG_CURRENT_DESKTOP=GNOME
+dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME \
+  XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
+# The accessibility bus, through which the chooser is read as a screen reader reads it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+pids+=($!)
+# What Kestrum asks of the portal, as the bus carries it.
+dbus-monitor --session "type='method_call',interface='org.freedesktop.portal.FileChooser'" \
+  >"$work/bus.txt" 2>&1 &
+pids+=($!)
+chooser() { /usr/bin/python3 "$here/portal_chooser.py" "$@" || fail "the chooser: see above"; }
+
+mkdir "$work/chosen files"
+file="$work/chosen files/notes.text"
+printf 'chosen in the desktop'"'"'s own chooser\n' >"$file"
+expected=$(md5sum "$file" | cut -d' ' -f1)
+
+cd "$work"  # the folder that the first Browse opens in
+LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
+kestrum_pid=$!
+pids+=($kestrum_pid)
+wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window: $(cat "$work/kestrum.log")"
+window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+
+# The active window once it is another process's, standing over Kestrum's window.
+chooser_window() {
+  local active
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  [ "$active" != "$window" ] && [ "$(xdotool getwindowpid "$active" 2>/dev/null)" != "$kestrum_pid" ] &&
+    xprop -id "$active" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$window")" && echo "$active"
+}
+browse() {  # from the file-name field
+  xdotool key Tab Tab space
+  timeout=200 wait_for chooser_window || fail "no chooser of another process over Kestrum's window"
+  dialog=$(chooser_window)
+}
+
+# First Browse: the current folder asked for, the first filter entry shown.
+browse
+chooser asked "$work/bus.txt" "$work" "所有文件"
+chooser shown "所有文件"
+# Kestrum takes no input while the chooser shows: with the chooser moved off its window, a click
+# on Compute and keys typed there change nothing.
+xdotool windowmove --sync "$dialog" 0 600
+xdotool mousemove --window "$window" 400 58 click 1 sleep 0.2 type xyz
+sleep 0.5
+chooser pick "文本文件"
+import -window root "$artefacts/portal-chooser.png"
+xdotool windowactivate --sync "$dialog" key ctrl+l type --delay 20 "$file"
+# xdotool returns before GTK's chooser has handled every key, and a Return pressed then was not
+# taken for the name (4 runs of 4): it follows once the name field holds the whole path, as a
+# person presses it after reading it.
+chooser typed "$file"
+xdotool key Return
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+xdotool key Tab Tab Tab  # from Browse round to the result
+[ "$(copy_focused_field)" = "校验结果" ] || fail "Compute ran while the chooser showed"
+xdotool key shift+Tab
+[ "$(copy_focused_field)" = "$file" ] || fail "the field holds '$(copy_focused_field)', not the chosen file"
+xdotool key Tab Tab Tab space Tab Tab  # Compute, then into the result
+copied=$(copy_result "$expected")
+[ "$copied" = "$expected" ] || fail "copied '$copied', md5sum says '$expected'"
+
+# Second Browse: the chosen file's folder and filter entry asked for; the chooser shows the
+# entry, and lists the file among its recent ones. Cancelled with the other entry picked.
+xdotool key shift+Tab
+browse
+chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
+chooser shown "文本文件" "notes.text"
+chooser pick "所有文件"
+xdotool windowactivate --sync "$dialog" key Escape
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+xdotool key shift+Tab shift+Tab
+[ "$(copy_focused_field)" = "$file" ] || fail "Cancel changed the file name"
+
+# Third Browse: what the cancelled one saw changed nothing.
+browse
+chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
+xdotool windowactivate --sync "$dialog" key Escape
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+xdotool key Tab Tab Tab
+[ "$(copy_focused_field)" = "$expected" ] || fail "Cancel changed the result"
+echo "portal: the desktop's chooser showed, its choice computed to $copied, Cancel changed nothing"

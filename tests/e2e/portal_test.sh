@@ -4,7 +4,8 @@
 # end, XDG_CURRENT_DESKTOP=GNOME. Browse shows the desktop's chooser (a window of the portal's
 # process, over Kestrum's), Kestrum takes no input meanwhile, a typed path fills the field and
 # Compute gives its code; the next Browse asks for that file's folder and the filter entry chosen,
-# and the chooser shows them; Cancel changes nothing.
+# and the chooser shows that entry and lists the file; Cancel changes nothing. With a Qt platform theme chosen, Qt's own
+# dialog shows instead.
 # Usage: portal_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 # The session bus, made first: what it starts learns the session's variables below, as a
@@ -99,4 +100,21 @@ xdotool windowactivate --sync "$dialog" key Escape
 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
 xdotool key Tab Tab Tab
 [ "$(copy_focused_field)" = "$expected" ] || fail "Cancel changed the result"
-echo "portal: the desktop's chooser showed, its choice computed to $copied, Cancel changed nothing"
+
+# A Qt platform theme that the person chose (qt6ct's, as its users set it) keeps Qt's own dialog,
+# portal or not.
+xdotool key alt+F4
+wait_for sh -c "! kill -0 $kestrum_pid" || fail "Kestrum did not end with its window"
+QT_QPA_PLATFORMTHEME=qt6ct LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum-themed.log" 2>&1 &
+themed_pid=$!
+pids+=($themed_pid)
+wait_for xdotool search --onlyvisible --pid "$themed_pid" || fail "no Kestrum window with a theme"
+window=$(xdotool search --onlyvisible --pid "$themed_pid" | head -n 1)
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+xdotool key Tab Tab space
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
+[ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$themed_pid" ] ||
+  fail "with a theme chosen, the dialog is not Kestrum's own"
+xdotool key Escape
+echo "portal: the desktop's chooser showed, its choice computed to $copied, Cancel changed nothing;"
+echo "with a Qt theme chosen, Qt's own dialog"

@@ -44,9 +44,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Description | head -n 1)" = "MD5 check code of a file, in a small window" ] || fail "Description"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
-for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6; do
+for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libqt6dbus6 libc6; do
   field Depends | grep -q "\b$dependency\b" || fail "Depends lacks $dependency: $(field Depends)"
 done
+[ "$(field Recommends)" = "xdg-desktop-portal-gtk | xdg-desktop-portal-backend, qt6-wayland" ] ||
+  fail "Recommends: $(field Recommends)"
 
 # The files, exactly.
 expected_files="./usr/bin/kestrum

@@ -29,8 +29,10 @@ const QString kPortal = u"org.freedesktop.portal.Desktop"_s;
 const QString kPortalPath = u"/org/freedesktop/portal/desktop"_s;
 const QString kFileChooser = u"org.freedesktop.portal.FileChooser"_s;
 const QString kRequest = u"org.freedesktop.portal.Request"_s;
-enum : uint { kResponseChosen = 0 };  // 1: cancelled, 2: ended otherwise (Escape, closed)
-enum : uint { kGlobPattern = 0 };     // 1: a MIME type
+// Its answers; GTK's chooser reports Escape and a closed window as "ended", not "cancelled".
+enum : uint { kResponseChosen = 0, kResponseCancelled = 1, kResponseEnded = 2 };
+// A filter's pattern kinds: a glob, or (1) a MIME type.
+enum : uint { kGlobPattern = 0 };
 
 // How long the portal may take to answer a call: it may be started by the first one.
 constexpr int kCallTimeoutMs = 10'000;
@@ -86,13 +88,11 @@ class Request : public QObject {
 
  public:
   explicit Request(QDialog* waiting) : QObject(waiting), waiting_(waiting) {}
-  bool answered = false;
-  uint code = 0;
+  uint code = kResponseEnded;  // until the portal answers
   QVariantMap results;
 
  public slots:
   void Response(uint response, const QVariantMap& values) {
-    answered = true;
     code = response;
     results = values;
     waiting_->accept();
@@ -209,7 +209,7 @@ std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
   if (path != expected) listen(path, false);
 
   const QStringList uris = request->results.value(u"uris"_s).toStringList();
-  if (!request->answered || request->code != kResponseChosen || uris.isEmpty()) return false;
+  if (request->code != kResponseChosen || uris.isEmpty()) return false;
   const QUrl chosen(uris.front());
   // A file that is not local stays as the portal named it: Compute then says it cannot open it.
   dialog.FileName = (chosen.isLocalFile() ? chosen.toLocalFile() : uris.front()).toStdString();

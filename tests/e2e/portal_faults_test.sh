@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Browse against portals that answer as a real one rarely does, on a session bus of the test's
+# own that starts no services (so no real portal comes in): a stand-in portal
+# (fake_portal.py) that refuses the call, answers with an encoded or a non-local URI, answers
+# without the filter entry or as "ended", or leaves the bus without answering. Where no portal
+# answers, Qt's own dialog shows; nothing hangs, and the field holds what was chosen or what it
+# held. The field, and whether Kestrum still waits for an answer, are read over AT-SPI.
+# Usage: portal_faults_test.sh PATH-TO-KESTRUM
+set -euo pipefail
+if [ -z "${KESTRUM_OWN_BUS:-}" ]; then
+  config=$(mktemp)
+  trap 'rm -f "$config"' EXIT
+  cat >"$config" <<'CONFIG'
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+  KESTRUM_OWN_BUS=1 dbus-run-session --config-file="$config" -- bash "$0" "$@"
+  exit
+fi
+kestrum=$(realpath "$1")
+here=$(realpath "$(dirname "$0")")
+source "$here/common.sh"
+start_x_server
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+pids+=($!)
+
+LANGUAGE= LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kestrum" >"$work/kestrum.log" 2>&1 &
+kestrum_pid=$!
+pids+=($kestrum_pid)
+wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window: $(cat "$work/kestrum.log")"
+window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
+wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+xdotool key Tab Tab  # to Browse, where the focus stays from here on
+
+window_is() { /usr/bin/python3 "$here/atspi_window.py" "$@" || fail "the window: see above"; }
+field_holds() { window_is holds 文件名 "$1"; }
+# Browse, and Qt's own dialog comes (a window of Kestrum's), cancelled with Escape.
+browse_to_qt_dialog() {
+  xdotool key space
+  wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no dialog: $1"
+  [ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$kestrum_pid" ] ||
+    fail "the dialog is not Kestrum's own: $1"
+  xdotool key Escape
+  wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the dialog stays: $1"
+}
+requests=$work/requests
+count() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+# Browse with the stand-in portal doing what the arguments say; once it was asked and has
+# answered, waits until Kestrum has handled the answer (it shows no dialog any more).
+browse_to_portal() {
+  echo "$*" >"$work/next"
+  local asked answered
+  asked=$(count "$requests") answered=$(count "$requests.answered")
+  xdotool key space
+  wait_for sh -c "[ \$(wc -l <'$requests' 2>/dev/null || echo 0) -gt $asked ]" || fail "the portal was not asked: $*"
+  [ "$1" = answer ] || return 0
+  wait_for sh -c "[ \$(wc -l <'$requests.answered' 2>/dev/null || echo 0) -gt $answered ]" || fail "no answer: $*"
+  window_is free
+}
+last_request() { tail -n 1 "$requests"; }
+
+# A session bus without a portal: Qt's own dialog.
+browse_to_qt_dialog "no portal on the bus"
+
+/usr/bin/python3 "$here/fake_portal.py" "$requests" "$work/next" "$work/portal-ready" >"$work/portal.log" 2>&1 &
+portal=$!
+pids+=($portal)
+wait_for_file_from "$portal" "$work/portal-ready" "the stand-in portal" "$work/portal.log"
+
+# The portal refuses the call: Qt's own dialog instead.
+echo refuse >"$work/next"
+browse_to_qt_dialog "the portal refused"
+[ "$(count "$requests")" = 1 ] || fail "the refusing portal was asked $(count "$requests") times"
+
+# A chosen file whose URI is percent-encoded, with the second filter entry: its path.
+mkdir "$work/a b"
+browse_to_portal answer 0 "file://$work/a%20b/c%23d.text" 文本文件
+field_holds "$work/a b/c#d.text"
+# Next: its folder and that entry asked for. A non-local choice, without the filter entry: the
+# field holds the URI as given (Compute says it cannot open it), and the entry stays.
+browse_to_portal answer 0 sftp://example.org/e.text
+field_holds sftp://example.org/e.text
+python3 - "$(sed -n 3p "$requests")" "$work/a b" <<'PY' || fail "the third request: $(sed -n 3p "$requests")"
+import json, sys
+request = json.loads(sys.argv[1])
+assert request["current_folder"] == sys.argv[2] and request["current_filter"] == "文本文件", request
+PY
+# Ended without a choice (as GTK reports Escape): nothing changes.
+browse_to_portal answer 2
+field_holds sftp://example.org/e.text
+
+# The portal leaves the bus without answering: the wait ends, the field is unchanged, and the
+# next Browse (no portal now) shows Qt's own dialog. Its request still asked for the entry chosen
+# with the file: neither the answer without an entry nor the ended one changed it.
+browse_to_portal vanish
+python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["current_filter"] == "文本文件", r' \
+  "$(last_request)" || fail "the entry did not stay: $(last_request)"
+wait_for sh -c "! kill -0 $portal" || fail "the stand-in portal did not leave"
+window_is free
+field_holds sftp://example.org/e.text
+browse_to_qt_dialog "after the portal left"
+echo "portal faults: Qt's dialog without a portal and when refused; encoded and non-local choices; ended and vanished answers change nothing"

@@ -32,6 +32,7 @@ start_x_server
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 pids+=($!)
 
+cd "$work"  # the folder asked for until a local file is chosen
 LANGUAGE= LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
@@ -99,10 +100,14 @@ field_holds sftp://example.org/e.text
 
 # The portal leaves the bus without answering: the wait ends, the field is unchanged, and the
 # next Browse (no portal now) shows Qt's own dialog. Its request still asked for the entry chosen
-# with the file: neither the answer without an entry nor the ended one changed it.
+# with the file (neither the answer without an entry nor the ended one changed it), and for the
+# current folder, the choice being no local file.
 browse_to_portal vanish
-python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["current_filter"] == "文本文件", r' \
-  "$(last_request)" || fail "the entry did not stay: $(last_request)"
+python3 - "$(last_request)" "$work" <<'PY' || fail "the last request: $(last_request)"
+import json, sys
+request = json.loads(sys.argv[1])
+assert request["current_filter"] == "文本文件" and request["current_folder"] == sys.argv[2], request
+PY
 wait_for sh -c "! kill -0 $portal" || fail "the stand-in portal did not leave"
 window_is free
 field_holds sftp://example.org/e.text

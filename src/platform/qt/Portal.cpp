@@ -161,10 +161,11 @@ std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
   qDBusRegisterMetaType<QList<PortalFilter>>();
 
   const QList<PortalFilter> filters = PortalFilters(dialog.Filter);
-  // The chosen file's folder, or the current one until a file is chosen. Portals from version 4
-  // of the interface open there; older ones leave the folder to the desktop.
-  const QString folder =
-      dialog.FileName.empty() ? QDir::currentPath() : QFileInfo(Q(dialog.FileName)).absolutePath();
+  // The chosen file's folder, or the current one until a file is chosen (or when what was chosen
+  // is no local file). Portals from version 4 of the interface open there; older ones leave the
+  // folder to the desktop.
+  const QFileInfo chosen(Q(dialog.FileName));
+  const QString folder = chosen.isAbsolute() ? chosen.absolutePath() : QDir::currentPath();
   const QString token = NextToken();
   QVariantMap options{
       {u"handle_token"_s, token},
@@ -210,9 +211,9 @@ std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
 
   const QStringList uris = request->results.value(u"uris"_s).toStringList();
   if (request->code != kResponseChosen || uris.isEmpty()) return false;
-  const QUrl chosen(uris.front());
+  const QUrl uri(uris.front());
   // A file that is not local stays as the portal named it: Compute then says it cannot open it.
-  dialog.FileName = (chosen.isLocalFile() ? chosen.toLocalFile() : uris.front()).toStdString();
+  dialog.FileName = (uri.isLocalFile() ? uri.toLocalFile() : uris.front()).toStdString();
   if (request->results.contains(u"current_filter"_s)) {
     const auto current = qdbus_cast<PortalFilter>(request->results.value(u"current_filter"_s));
     for (qsizetype i = 0; i < filters.size(); i++) {

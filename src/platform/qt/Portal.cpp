@@ -1,6 +1,6 @@
 // The desktop's own file chooser (GNOME's, KDE's and others') through the XDG desktop portal's
 // FileChooser on the session bus. Asked directly rather than through Qt's portal theme, so that
-// the folder to open in goes along (Qt 6.4 sends it only when saving) and the filter entry that
+// the folder to open in goes along (Qt 6.4's open dialog sends none) and the filter entry that
 // the person chose comes back.
 #include <QCoreApplication>
 #include <QDBusArgument>

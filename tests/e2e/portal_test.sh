@@ -34,7 +34,7 @@ file="$work/chosen files/notes.text"
 printf 'chosen in the desktop'"'"'s own chooser\n' >"$file"
 expected=$(md5sum "$file" | cut -d' ' -f1)
 
-cd "$work"  # the folder that the first Browse opens in
+cd "$work"  # the folder that the first Browse asks for
 LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)

@@ -4,11 +4,10 @@ does, so that it works where there is no X server: the name written into the fil
 the Compute button pressed through its action, the result field read until it holds the code.
 Usage: atspi_compute.py FILE EXPECTED-CODE"""
 import sys
-import time
 
 import pyatspi
 
-from atspi_support import find_application, named, text_of
+from atspi_support import find_application, named, text_of, wait_until
 
 
 def main():
@@ -24,10 +23,7 @@ def main():
     if "Press" not in actions:
         sys.exit(f"FAIL: Compute offers the actions {actions}, no Press")
     compute.doAction(actions.index("Press"))
-    end = time.time() + 20
-    while text_of(result_field) != expected and time.time() < end:
-        time.sleep(0.1)
-    if text_of(result_field) != expected:
+    if not wait_until(lambda: text_of(result_field) == expected, seconds=20):
         sys.exit(f"FAIL: the result field holds {text_of(result_field)!r}, not {expected!r}")
     print(f"over AT-SPI: Compute gave {expected} for {path}")
 

@@ -1,20 +1,29 @@
 """What the AT-SPI tests share: finding an application on the accessibility bus as a screen
-reader does, and walking its tree."""
+reader does, walking its tree, and waiting for a state."""
 import sys
 import time
 
 import pyatspi
 
 
+def wait_until(reached, seconds=10):
+    """Polls reached() until it gives something true, for up to so many seconds; gives its
+    last value."""
+    end = time.time() + seconds
+    value = reached()
+    while not value and time.time() < end:
+        time.sleep(0.1)
+        value = reached()
+    return value
+
+
 def find_application(name, seconds=20):
     desktop = pyatspi.Registry.getDesktop(0)
-    end = time.time() + seconds
-    while time.time() < end:
-        for application in desktop:
-            if application is not None and application.name == name:
-                return application
-        time.sleep(0.2)
-    sys.exit(f"FAIL: no application {name!r} on the accessibility bus")
+    application = wait_until(lambda: next(
+        (a for a in desktop if a is not None and a.name == name), None), seconds)
+    if application is None:
+        sys.exit(f"FAIL: no application {name!r} on the accessibility bus")
+    return application
 
 
 def descendants(node):
@@ -22,6 +31,15 @@ def descendants(node):
         if child is not None:
             yield child
             yield from descendants(child)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def shown_under(root, role):
+    """The nodes under root with this role that are on the screen."""
+    return [node for node in descendants(root) if node.getRole() == role and showing(node)]
 
 
 def named(root, name, role):

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Kestrum as a screen reader sees it over AT-SPI: in a virtual X server, with a session bus and
 # the accessibility bus of its own, the program started with accessibility on.
-# Usage: atspi_test.sh PATH-TO-KESTRUM
+# Usage: atspi_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 kestrum=$1
+artefacts=$2
+mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 start_x_server
 

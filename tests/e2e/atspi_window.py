@@ -3,32 +3,20 @@
   atspi_window.py holds NAME TEXT   the field of that accessible name holds the text
   atspi_window.py free              no dialog of Kestrum's shows: no command is waiting"""
 import sys
-import time
 
 import pyatspi
 
-from atspi_support import find_application, named, text_of
-
-
-def wait(reached, what):
-    end = time.time() + 10
-    while not reached() and time.time() < end:
-        time.sleep(0.1)
-    if not reached():
-        sys.exit(f"FAIL: {what()}")
-
-
-def dialogs(application):
-    return [window for window in application if window is not None
-            and window.getRole() == pyatspi.ROLE_DIALOG
-            and window.getState().contains(pyatspi.STATE_SHOWING)]
-
+from atspi_support import find_application, named, showing, text_of, wait_until
 
 application = find_application("kestrum")
 if sys.argv[1] == "holds":
     name, wanted = sys.argv[2:4]
     field = named(application, name, pyatspi.ROLE_TEXT)
-    wait(lambda: text_of(field) == wanted,
-         lambda: f"the field {name!r} holds {text_of(field)!r}, not {wanted!r}")
+    if not wait_until(lambda: text_of(field) == wanted):
+        sys.exit(f"FAIL: the field {name!r} holds {text_of(field)!r}, not {wanted!r}")
 else:
-    wait(lambda: not dialogs(application), lambda: f"Kestrum still shows {len(dialogs(application))} dialogs")
+    def dialogs():
+        return [window for window in application if window is not None
+                and window.getRole() == pyatspi.ROLE_DIALOG and showing(window)]
+    if not wait_until(lambda: not dialogs()):
+        sys.exit(f"FAIL: Kestrum still shows {len(dialogs())} dialogs")

@@ -102,6 +102,20 @@ copy_result() {  # copy_result EXPECTED
   printf '%s' "$copied"
 }
 
+# Whether WINDOW is (or is not) the active window.
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+active_is_not() { ! active_is "$1"; }
+
+# Kestrum's window (titled "Kestrum"), once it shows and is active: under openbox a new window
+# is active at map. Fails with LOG, the program's output, when no window shows.
+kestrum_window() {  # kestrum_window LOG
+  wait_for xdotool search --onlyvisible --name '^Kestrum$' || fail "no Kestrum window: $(cat "$1")"
+  local window
+  window=$(xdotool search --onlyvisible --name '^Kestrum$' | head -n 1)
+  wait_for active_is "$window" || fail "the window is not active"
+  echo "$window"
+}
+
 # The client area's size of a window, as WIDTHxHEIGHT.
 client_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'

@@ -12,9 +12,7 @@ start_x_server
 LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
-wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window"
-window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(kestrum_window "$work/kestrum.log")
 
 title=$(xprop -id "$window" _NET_WM_NAME | sed 's/^[^"]*"\(.*\)"$/\1/')
 [ "$title" = Kestrum ] || fail "title is '$title'"

@@ -29,12 +29,10 @@ inside() {
 LANGUAGE= LANG=C.UTF-8 QT_SCALE_FACTOR=2 HOME=$work "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
-wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window"
-window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(kestrum_window "$work/kestrum.log")
 
 xdotool key Tab Tab space  # Browse
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
+wait_for active_is_not "$window" || fail "no open-file dialog"
 dialog=$(xdotool getactivewindow)
 # No portal in this session: the dialog is Qt's own, a window of Kestrum's.
 [ "$(xdotool getwindowpid "$dialog")" = "$kestrum_pid" ] || fail "the dialog is not Kestrum's own"

@@ -1,14 +1,13 @@
 #!/usr/bin/python3
 """A stand-in for the XDG desktop portal's file chooser on the test's session bus, to give
-Kestrum the answers a real one gives rarely. Each OpenFile call appends its options to REQUESTS
-(one JSON line) and does what NEXT says, 0.3 s later (an answer is then noted in
-REQUESTS.answered):
+Kestrum the answers a real one gives rarely. Each OpenFile call appends the folder and filter
+entry it asks for to REQUESTS (a line "FOLDER | ENTRY") and does what NEXT says, 0.3 s later (an answer is
+then noted in REQUESTS.answered):
   refuse                  fails the call
   answer CODE [URI [FILTER]]
                           answers with that code, the URI chosen and the filter entry chosen
   vanish                  leaves the bus without answering
 Usage: fake_portal.py REQUESTS NEXT READY (READY is written once the portal's name is owned)"""
-import json
 import sys
 
 import dbus
@@ -34,21 +33,13 @@ class Portal(dbus.service.Object):
         super().__init__(bus, PATH)
         self.bus, self.requests, self.next_file, self.loop = bus, requests, next_file, loop
 
-    @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v")
-    def Get(self, interface, name):
-        return dbus.UInt32(3, variant_level=1)
-
     @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}",
                          out_signature="o", sender_keyword="sender")
     def OpenFile(self, parent, title, options, sender):
-        recorded = {
-            "title": str(title),
-            "current_folder": bytes(options.get("current_folder", b"")).rstrip(b"\0").decode(),
-            "current_filter": str(options["current_filter"][0]) if "current_filter" in options else None,
-            "filters": [[str(name), [str(p) for _, p in patterns]] for name, patterns in options.get("filters", [])],
-        }
+        folder = bytes(options.get("current_folder", b"")).rstrip(b"\0").decode()
+        entry = options["current_filter"][0] if "current_filter" in options else ""
         with open(self.requests, "a", encoding="utf-8") as out:
-            out.write(json.dumps(recorded, ensure_ascii=False) + "\n")
+            out.write(f"{folder} | {entry}\n")
         what = open(self.next_file, encoding="utf-8").read().split()
         if what[0] == "refuse":
             raise Refused("refused by the test")

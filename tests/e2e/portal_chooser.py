@@ -9,54 +9,45 @@ AT-SPI and from what the session bus carried.
                                            folder and the filter entry to open with"""
 import re
 import sys
-import time
 
 import pyatspi
 
-from atspi_support import descendants, find_application, text_of
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
+from atspi_support import descendants, find_application, showing, shown_under, text_of, wait_until
 
 
 def chooser(seconds=20):
     """The chooser's dialog on the screen, once it is there."""
     application = find_application("xdg-desktop-portal-gtk")
-    end = time.time() + seconds
-    while time.time() < end:
-        for window in application:
-            if window is not None and window.getRole() == pyatspi.ROLE_FILE_CHOOSER and showing(window):
-                return window
-        time.sleep(0.2)
-    sys.exit("FAIL: the portal's chooser is not on the screen")
+    window = wait_until(lambda: next(
+        (w for w in application if w is not None and w.getRole() == pyatspi.ROLE_FILE_CHOOSER
+         and showing(w)), None), seconds)
+    if window is None:
+        sys.exit("FAIL: the portal's chooser is not on the screen")
+    return window
 
 
 def filter_box(window):
-    boxes = [node for node in descendants(window)
-             if node.getRole() == pyatspi.ROLE_COMBO_BOX and showing(node)]
+    boxes = shown_under(window, pyatspi.ROLE_COMBO_BOX)
     if len(boxes) != 1:
         sys.exit(f"FAIL: the chooser shows {len(boxes)} filter lists")
     return boxes[0]
 
 
-def shown(wanted, listed=None):
+def listed(window):
+    return [cell.name for cell in shown_under(window, pyatspi.ROLE_TABLE_CELL)]
+
+
+def shown(wanted, file=None):
     window = chooser()
-    end = time.time() + 10
-    while time.time() < end:
-        box = filter_box(window)
-        names = [node.name for node in descendants(window)
-                 if node.getRole() == pyatspi.ROLE_TABLE_CELL and showing(node)]
-        if box.name == wanted and (listed is None or listed in names):
-            break
-        time.sleep(0.2)
+    box = filter_box(window)
+    wait_until(lambda: box.name == wanted and (file is None or file in listed(window)))
     if box.name != wanted:
         sys.exit(f"FAIL: the chooser shows the filter entry {box.name!r}, not {wanted!r}")
-    if listed is not None and listed not in names:
-        sys.exit(f"FAIL: the chooser does not list {listed!r} (it lists {names})")
+    if file is not None and file not in listed(window):
+        sys.exit(f"FAIL: the chooser does not list {file!r} (it lists {listed(window)})")
     entries = [item.name for item in descendants(box) if item.getRole() == pyatspi.ROLE_MENU_ITEM]
     print(f"the chooser {window.name!r}: filter entries {entries}, {box.name!r} shown"
-          + (f", {listed!r} listed" if listed else ""))
+          + (f", {file!r} listed" if file else ""))
 
 
 def pick(wanted):
@@ -66,24 +57,16 @@ def pick(wanted):
     if len(items) != 1:
         sys.exit(f"FAIL: the filter list has {len(items)} entries {wanted!r}")
     items[0].queryAction().doAction(0)
-    end = time.time() + 10
-    while box.name != wanted and time.time() < end:
-        time.sleep(0.1)
-    if box.name != wanted:
+    if not wait_until(lambda: box.name == wanted):
         sys.exit(f"FAIL: picking {wanted!r} left {box.name!r} shown")
 
 
 def typed(text):
     """Waits until the chooser's name field holds the text, every key handled."""
     window = chooser()
-    end = time.time() + 10
-    while time.time() < end:
-        fields = [node for node in descendants(window)
-                  if node.getRole() == pyatspi.ROLE_TEXT and showing(node)]
-        if any(text_of(field) == text for field in fields):
-            return
-        time.sleep(0.05)
-    sys.exit(f"FAIL: the chooser's name field does not hold {text!r}")
+    if not wait_until(lambda: any(text_of(field) == text
+                                  for field in shown_under(window, pyatspi.ROLE_TEXT))):
+        sys.exit(f"FAIL: the chooser's name field does not hold {text!r}")
 
 
 def asked(log, folder, wanted):

@@ -5,7 +5,7 @@
 # without the filter entry or as "ended", or leaves the bus without answering. Where no portal
 # answers, Qt's own dialog shows; nothing hangs, and the field holds what was chosen or what it
 # held. The field, and whether Kestrum still waits for an answer, are read over AT-SPI.
-# Usage: portal_faults_test.sh PATH-TO-KESTRUM
+# Usage: portal_faults_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 if [ -z "${KESTRUM_OWN_BUS:-}" ]; then
   config=$(mktemp)
@@ -26,6 +26,8 @@ CONFIG
   exit
 fi
 kestrum=$(realpath "$1")
+artefacts=$2
+mkdir -p "$artefacts"
 here=$(realpath "$(dirname "$0")")
 source "$here/common.sh"
 start_x_server
@@ -36,9 +38,7 @@ cd "$work"  # the folder asked for until a local file is chosen
 LANGUAGE= LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
-wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window: $(cat "$work/kestrum.log")"
-window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(kestrum_window "$work/kestrum.log")
 xdotool key Tab Tab  # to Browse, where the focus stays from here on
 
 window_is() { /usr/bin/python3 "$here/atspi_window.py" "$@" || fail "the window: see above"; }
@@ -46,27 +46,33 @@ field_holds() { window_is holds 文件名 "$1"; }
 # Browse, and Qt's own dialog comes (a window of Kestrum's), cancelled with Escape.
 browse_to_qt_dialog() {
   xdotool key space
-  wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no dialog: $1"
+  wait_for active_is_not "$window" || fail "no dialog: $1"
   [ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$kestrum_pid" ] ||
     fail "the dialog is not Kestrum's own: $1"
   xdotool key Escape
-  wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the dialog stays: $1"
+  wait_for active_is "$window" || fail "the dialog stays: $1"
 }
 requests=$work/requests
-count() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+more_lines() { [ "$(lines "$1")" -gt "$2" ]; }
 # Browse with the stand-in portal doing what the arguments say; once it was asked and has
 # answered, waits until Kestrum has handled the answer (it shows no dialog any more).
 browse_to_portal() {
   echo "$*" >"$work/next"
   local asked answered
-  asked=$(count "$requests") answered=$(count "$requests.answered")
+  asked=$(lines "$requests") answered=$(lines "$requests.answered")
   xdotool key space
-  wait_for sh -c "[ \$(wc -l <'$requests' 2>/dev/null || echo 0) -gt $asked ]" || fail "the portal was not asked: $*"
+  wait_for more_lines "$requests" "$asked" || fail "the portal was not asked: $*"
   [ "$1" = answer ] || return 0
-  wait_for sh -c "[ \$(wc -l <'$requests.answered' 2>/dev/null || echo 0) -gt $answered ]" || fail "no answer: $*"
+  wait_for more_lines "$requests.answered" "$answered" || fail "no answer: $*"
   window_is free
 }
-last_request() { tail -n 1 "$requests"; }
+# The request on line LINE (a sed address) asked for FOLDER and the filter entry ENTRY.
+asked() {  # asked LINE FOLDER ENTRY
+  local request
+  request=$(sed -n "$1p" "$requests")
+  [ "$request" = "$2 | $3" ] || fail "request $1 asked for '$request', not '$2 | $3'"
+}
 
 # A session bus without a portal: Qt's own dialog.
 browse_to_qt_dialog "no portal on the bus"
@@ -79,7 +85,7 @@ wait_for_file_from "$portal" "$work/portal-ready" "the stand-in portal" "$work/p
 # The portal refuses the call: Qt's own dialog instead.
 echo refuse >"$work/next"
 browse_to_qt_dialog "the portal refused"
-[ "$(count "$requests")" = 1 ] || fail "the refusing portal was asked $(count "$requests") times"
+[ "$(lines "$requests")" = 1 ] || fail "the refusing portal was asked $(lines "$requests") times"
 
 # A chosen file whose URI is percent-encoded, with the second filter entry: its path.
 mkdir "$work/a b"
@@ -89,11 +95,7 @@ field_holds "$work/a b/c#d.text"
 # field holds the URI as given (Compute says it cannot open it), and the entry stays.
 browse_to_portal answer 0 sftp://example.org/e.text
 field_holds sftp://example.org/e.text
-python3 - "$(sed -n 3p "$requests")" "$work/a b" <<'PY' || fail "the third request: $(sed -n 3p "$requests")"
-import json, sys
-request = json.loads(sys.argv[1])
-assert request["current_folder"] == sys.argv[2] and request["current_filter"] == "文本文件", request
-PY
+asked 3 "$work/a b" 文本文件
 # Ended without a choice (as GTK reports Escape): nothing changes.
 browse_to_portal answer 2
 field_holds sftp://example.org/e.text
@@ -103,11 +105,7 @@ field_holds sftp://example.org/e.text
 # with the file (neither the answer without an entry nor the ended one changed it), and for the
 # current folder, the choice being no local file.
 browse_to_portal vanish
-python3 - "$(last_request)" "$work" <<'PY' || fail "the last request: $(last_request)"
-import json, sys
-request = json.loads(sys.argv[1])
-assert request["current_filter"] == "文本文件" and request["current_folder"] == sys.argv[2], request
-PY
+asked '$' "$work" 文本文件
 wait_for sh -c "! kill -0 $portal" || fail "the stand-in portal did not leave"
 window_is free
 field_holds sftp://example.org/e.text

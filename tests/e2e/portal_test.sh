@@ -38,9 +38,7 @@ cd "$work"  # the folder that the first Browse asks for
 LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
-wait_for xdotool search --onlyvisible --class kestrum || fail "no Kestrum window: $(cat "$work/kestrum.log")"
-window=$(xdotool search --onlyvisible --class kestrum | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(kestrum_window "$work/kestrum.log")
 
 # The active window once it is another process's, standing over Kestrum's window.
 chooser_window() {
@@ -72,7 +70,7 @@ xdotool windowactivate --sync "$dialog" key ctrl+l type --delay 20 "$file"
 # person presses it after reading it.
 chooser typed "$file"
 xdotool key Return
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+wait_for active_is "$window" || fail "Kestrum's window is not active again"
 xdotool key Tab Tab Tab  # from Browse round to the result
 [ "$(copy_focused_field)" = "校验结果" ] || fail "Compute ran while the chooser showed"
 xdotool key shift+Tab
@@ -89,7 +87,7 @@ chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
 chooser shown "文本文件" "notes.text"
 chooser pick "所有文件"
 xdotool windowactivate --sync "$dialog" key Escape
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+wait_for active_is "$window" || fail "Kestrum's window is not active again"
 xdotool key shift+Tab shift+Tab
 [ "$(copy_focused_field)" = "$file" ] || fail "Cancel changed the file name"
 
@@ -97,7 +95,7 @@ xdotool key shift+Tab shift+Tab
 browse
 chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
 xdotool windowactivate --sync "$dialog" key Escape
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "Kestrum's window is not active again"
+wait_for active_is "$window" || fail "Kestrum's window is not active again"
 xdotool key Tab Tab Tab
 [ "$(copy_focused_field)" = "$expected" ] || fail "Cancel changed the result"
 
@@ -108,11 +106,9 @@ wait_for sh -c "! kill -0 $kestrum_pid" || fail "Kestrum did not end with its wi
 QT_QPA_PLATFORMTHEME=qt6ct LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum-themed.log" 2>&1 &
 themed_pid=$!
 pids+=($themed_pid)
-wait_for xdotool search --onlyvisible --pid "$themed_pid" || fail "no Kestrum window with a theme"
-window=$(xdotool search --onlyvisible --pid "$themed_pid" | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(kestrum_window "$work/kestrum-themed.log")
 xdotool key Tab Tab space
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
+wait_for active_is_not "$window" || fail "no open-file dialog"
 [ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$themed_pid" ] ||
   fail "with a theme chosen, the dialog is not Kestrum's own"
 xdotool key Escape

@@ -26,9 +26,7 @@ start_x_server
 
 LANGUAGE= LANG=C.UTF-8 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &
 pids+=($!)
-timeout=600 wait_for xdotool search --onlyvisible --name '^Kestrum$' || fail "no Kestrum window"
-window=$(xdotool search --onlyvisible --name '^Kestrum$' | head -n 1)
-timeout=300 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(timeout=600 kestrum_window "$work/kestrum.log")
 
 # The slow file, computed; then, while its look-ups still wait, the field entered again (Tab
 # selects its text), the other name typed over it, and Compute pressed again.

@@ -2,9 +2,11 @@
 # Kestrum in a Wayland session without X: weston without a screen (drawing on the CPU with
 # pixman), a session bus and an accessibility bus of the test's own. The window shows (weston's
 # scene graph names it, Kestrum's own) and Compute gives a file's code, driven over AT-SPI.
-# Usage: wayland_test.sh PATH-TO-KESTRUM
+# Usage: wayland_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 kestrum=$1
+artefacts=$2
+mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 unset DISPLAY  # no X server at all: Qt chooses Wayland, as in a Wayland session
 

@@ -28,9 +28,7 @@ arch=$(basename "$(dirname "$(dirname "$(dirname "$kestrum")")")")
 "${wine[@]}" "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
-timeout=300 wait_for xdotool search --onlyvisible --name '^Kestrum$' || fail "no Kestrum window"
-window=$(xdotool search --onlyvisible --name '^Kestrum$' | head -n 1)
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the window is not active"
+window=$(timeout=300 kestrum_window "$work/kestrum.log")
 size=$(client_size "$window")
 [ "$size" = 456x135 ] || fail "client area is $size"
 
@@ -58,12 +56,12 @@ copied=$(copy_result "$expected")
 other=$work/other.bin
 head -c 5000 /dev/urandom >"$other"
 xdotool key Tab Return
-timeout=150 wait_for sh -c "[ \"\$(xdotool getactivewindow)\" != $window ]" || fail "no open-file dialog"
+timeout=150 wait_for active_is_not "$window" || fail "no open-file dialog"
 sleep 0.5
 import -window root "$artefacts/kestrum-wine-$arch-dialog.png"
 xdotool type --delay 5 "$(name_for "$other")"
 xdotool key Return
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the dialog did not close"
+wait_for active_is "$window" || fail "the dialog did not close"
 xdotool key shift+Tab shift+Tab
 [ "$(copy_focused_field)" = "$(name_for "$other")" ] || fail "the chosen path is not in the field"
 xdotool key Tab Tab Tab Return Tab Tab
@@ -88,7 +86,7 @@ reason=$("${wine[@]}" "$probe" reason 32 | tr -d '\r')  # ERROR_SHARING_VIOLATIO
 expected_box=$(printf 'Kestrum\nCannot open file "%s". %s.' "$(name_for "$held")" "$reason")
 [ "$box" = "$expected_box" ] || fail "the box says '$box', not '$expected_box'"
 xdotool key Return
-wait_for sh -c "[ \"\$(xdotool getactivewindow)\" = $window ]" || fail "the box did not close"
+wait_for active_is "$window" || fail "the box did not close"
 xdotool key Tab Tab
 [ "$(copy_focused_field)" = "正在计算校验码...." ] || fail "the status did not stay"
 

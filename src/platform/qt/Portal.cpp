@@ -9,7 +9,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -111,17 +110,6 @@ bool PortalWanted() {
   return theme.isEmpty() || theme == u"xdgdesktopportal" || theme == u"flatpak" || theme == u"snap";
 }
 
-// Whether the session bus has a portal with a file chooser; asking starts it where it is
-// installed but not running yet.
-bool SessionOffersChooser(const QDBusConnection& bus) {
-  QDBusMessage get = QDBusMessage::createMethodCall(kPortal, kPortalPath,
-                                                    u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-  get << kFileChooser << u"version"_s;
-  const QDBusMessage reply = bus.call(get, QDBus::Block, kCallTimeoutMs);
-  return reply.type() == QDBusMessage::ReplyMessage &&
-         reply.arguments().value(0).value<QDBusVariant>().variant().toUInt() >= 1;
-}
-
 // The owner's window as the portal names windows, so that the chooser stands over it. A
 // Wayland window can be named only through an export that Qt 6.4 does not offer: none there.
 QString ParentWindow(QWidget* owner) {
@@ -154,7 +142,7 @@ QString NextToken() {
 std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
   if (!PortalWanted()) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !SessionOffersChooser(bus)) return std::nullopt;
+  if (!bus.isConnected()) return std::nullopt;
   qDBusRegisterMetaType<PortalPattern>();
   qDBusRegisterMetaType<QList<PortalPattern>>();
   qDBusRegisterMetaType<PortalFilter>();
@@ -194,10 +182,12 @@ std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
   QDBusMessage open =
       QDBusMessage::createMethodCall(kPortal, kPortalPath, kFileChooser, u"OpenFile"_s);
   open << ParentWindow(owner) << QCoreApplication::translate("QFileDialog", "Open") << options;
+  // The call starts a portal that is installed but not running yet. An error (no portal on
+  // the bus, or none with a file chooser, or a refusal) leaves Browse to Qt's own dialog.
   const QDBusMessage reply = bus.call(open, QDBus::Block, kCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) {
     listen(expected, false);
-    return std::nullopt;  // Qt's own dialog, then
+    return std::nullopt;
   }
   const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
   if (path != expected) listen(path, true);  // a portal that chose the path itself

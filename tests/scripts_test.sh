@@ -4,7 +4,9 @@
 #   naming the test, and elsewhere sums the skips up in one line and passes;
 # - the 32-bit probe of scripts/packages.sh sees a kernel that runs 32-bit programs even with
 #   TMPDIR on a file system that runs none (noexec). The kernel is made to run them, whatever it
-#   does by itself, in a user namespace whose own binfmt_misc hands i386 programs to /bin/true.
+#   does by itself, in a user namespace whose own binfmt_misc hands i386 programs to /bin/true;
+# - scripts/in-user-namespace, through which the emulated 32-bit Wine runs, starts its command
+#   however slowly that starts, and refuses other users than root with a reason.
 # Usage: scripts_test.sh SOURCE-FOLDER
 set -uo pipefail
 source_folder=$(realpath "$1")
@@ -57,5 +59,31 @@ elif [ "$answer" != runs ]; then
   fail "with TMPDIR on a noexec file system, the probe says: $answer"
 fi
 
-[ $failures = 0 ] && echo "run-ctest lists and reports skips; the 32-bit probe runs from the build folder"
+# in-user-namespace starts its command only once every id is mapped, even when the command's side
+# is slow to get going (its shell sleeping first, as on a busy machine, once left it waiting for
+# ever); for another user than root it says why it cannot and exits 125.
+mkdir "$work/slow"
+printf '#!/bin/sh\nsleep 0.5\nexec /bin/sh "$@"\n' >"$work/slow/sh"
+chmod +x "$work/slow/sh"
+if [ "$(id -u)" = 0 ]; then
+  answer=$(PATH=$work/slow:$PATH timeout 30 bash "$source_folder/scripts/in-user-namespace" cat /proc/self/uid_map 2>&1)
+  status=$?
+  [ $status = 0 ] && [ "$(echo $answer)" = "0 0 4294967295" ] ||
+    fail "in a user namespace, started slowly: status $status, '$answer'"
+  # The same script, where another user can read it.
+  shared=$(mktemp -d)
+  chmod 755 "$shared"
+  cp "$source_folder/scripts/in-user-namespace" "$shared/"
+  answer=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    timeout 30 bash "$shared/in-user-namespace" true 2>&1)
+  status=$?
+  rm -rf "$shared"
+else
+  answer=$(timeout 30 bash "$source_folder/scripts/in-user-namespace" true 2>&1)
+  status=$?
+fi
+[ $status = 125 ] && [[ "$answer" == "in-user-namespace: no user namespace with every id mapped"* ]] ||
+  fail "in a user namespace as another user than root: status $status, '$answer'"
+
+[ $failures = 0 ] && echo "run-ctest lists and reports skips; the 32-bit probe runs from the build folder; in-user-namespace starts a slow command and refuses other users"
 [ $failures = 0 ]

@@ -106,6 +106,23 @@ copy_result() {  # copy_result EXPECTED
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 active_is_not() { ! active_is "$1"; }
 
+# The accessibility bus on the test's session bus, through which windows are read as a screen
+# reader reads them.
+start_accessibility_bus() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately &
+  pids+=($!)
+}
+
+# Browse's dialog is Qt's own: the active window, other than WINDOW, is one of PID (Kestrum's
+# process). Closed with Escape. WHAT says in which case, for a failure.
+qt_dialog_shows() {  # qt_dialog_shows WINDOW PID WHAT
+  wait_for active_is_not "$1" || fail "no dialog: $3"
+  [ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$2" ] ||
+    fail "the dialog is not Kestrum's own: $3"
+  xdotool key Escape
+  wait_for active_is "$1" || fail "the dialog stays: $3"
+}
+
 # Kestrum's window (titled "Kestrum"), once it shows and is active: under openbox a new window
 # is active at map. Fails with LOG, the program's output, when no window shows.
 kestrum_window() {  # kestrum_window LOG

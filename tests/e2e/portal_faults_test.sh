@@ -31,8 +31,7 @@ mkdir -p "$artefacts"
 here=$(realpath "$(dirname "$0")")
 source "$here/common.sh"
 start_x_server
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-pids+=($!)
+start_accessibility_bus
 
 cd "$work"  # the folder asked for until a local file is chosen
 LANGUAGE= LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kestrum" >"$work/kestrum.log" 2>&1 &
@@ -46,11 +45,7 @@ field_holds() { window_is holds 文件名 "$1"; }
 # Browse, and Qt's own dialog comes (a window of Kestrum's), cancelled with Escape.
 browse_to_qt_dialog() {
   xdotool key space
-  wait_for active_is_not "$window" || fail "no dialog: $1"
-  [ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$kestrum_pid" ] ||
-    fail "the dialog is not Kestrum's own: $1"
-  xdotool key Escape
-  wait_for active_is "$window" || fail "the dialog stays: $1"
+  qt_dialog_shows "$window" "$kestrum_pid" "$1"
 }
 requests=$work/requests
 lines() { [ -f "$1" ] && wc -l <"$1" || echo 0; }

@@ -20,9 +20,7 @@ start_x_server
 export XDG_CURRENT_DESKTOP=GNOME
 dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME \
   XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
-# The accessibility bus, through which the chooser is read as a screen reader reads it.
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-pids+=($!)
+start_accessibility_bus  # the chooser is read over it
 # What Kestrum asks of the portal, as the bus carries it.
 dbus-monitor --session "type='method_call',interface='org.freedesktop.portal.FileChooser'" \
   >"$work/bus.txt" 2>&1 &
@@ -108,9 +106,6 @@ themed_pid=$!
 pids+=($themed_pid)
 window=$(kestrum_window "$work/kestrum-themed.log")
 xdotool key Tab Tab space
-wait_for active_is_not "$window" || fail "no open-file dialog"
-[ "$(xdotool getwindowpid "$(xdotool getactivewindow)")" = "$themed_pid" ] ||
-  fail "with a theme chosen, the dialog is not Kestrum's own"
-xdotool key Escape
+qt_dialog_shows "$window" "$themed_pid" "with a Qt platform theme chosen"
 echo "portal: the desktop's chooser showed, its choice computed to $copied, Cancel changed nothing;"
 echo "with a Qt theme chosen, Qt's own dialog"

@@ -45,14 +45,18 @@ class KeepFrameInside : public QObject {
 
 }  // namespace
 
+QStringList QtPatterns(const TFilterEntry& entry) {
+  QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
+  for (QString& pattern : patterns) {
+    if (pattern == u"*.*") pattern = u"*"_s;
+  }
+  return patterns;
+}
+
 QStringList QtNameFilters(const std::string& filter) {
   QStringList filters;
   for (const TFilterEntry& entry : FilterEntries(filter)) {
-    QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
-      if (pattern == u"*.*") pattern = u"*"_s;
-    }
-    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), patterns.join(u' '));
+    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), QtPatterns(entry).join(u' '));
   }
   return filters;
 }

@@ -121,10 +121,8 @@ QList<PortalFilter> PortalFilters(const std::string& filter) {
   QList<PortalFilter> filters;
   for (const TFilterEntry& entry : FilterEntries(filter)) {
     PortalFilter portal{Q(entry.Text), {}};
-    for (QString pattern : Q(entry.Patterns).split(u';', Qt::SkipEmptyParts)) {
-      if (pattern == u"*.*") pattern = u"*"_s;  // every file, names without a dot too
+    for (const QString& pattern : QtPatterns(entry))
       portal.patterns.push_back({kGlobPattern, pattern});
-    }
     filters.push_back(portal);
   }
   return filters;

@@ -10,8 +10,11 @@
 
 #include "platform/Desktop.h"
 
-// An open-file filter "Text|patterns|Text|patterns" in Qt's form "Text (patterns)". "*.*" means
-// every file here, which Qt writes "*" ("*.*" would hide names without a dot).
+// A filter entry's patterns as Qt and the desktop's chooser take them. "*.*" means every file
+// here, which they write "*" ("*.*" would hide names without a dot).
+QStringList QtPatterns(const TFilterEntry& entry);
+
+// An open-file filter "Text|patterns|Text|patterns" in Qt's form "Text (patterns)".
 QStringList QtNameFilters(const std::string& filter);
 
 // Runs the open-file dialog as the desktop's own file chooser, through the XDG desktop portal:

@@ -24,18 +24,33 @@ BUILD_PACKAGES=(g++ make cmake python3 qt6-base-dev qt6-translations-l10n fonts-
 # A desktop session's file chooser: the XDG desktop portal with its GTK back end, read over
 # AT-SPI through GTK's bridge. A Wayland session without X: weston, and Qt's Wayland plugin.
 E2E_PACKAGES=(xvfb xauth openbox xdotool xclip x11-utils imagemagick fonts-wqy-microhei
-  dbus at-spi2-core python3-pyatspi xdg-desktop-portal xdg-desktop-portal-gtk libatk-adaptor
-  weston qt6-wayland)
+  dbus at-spi2-core python3-pyatspi python3-dbus xdg-desktop-portal xdg-desktop-portal-gtk
+  libatk-adaptor weston qt6-wayland)
 
 # The file system of faults that the digest tests read from: FUSE, and the compiler's helper
 # that finds its library.
 FAULT_FS_PACKAGES=(libfuse3-dev fuse3 pkg-config)
+
+# What the test programs and the benchmarks are built with.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev coreutils)
 
 # What making and checking the Debian package needs.
 PACKAGE_PACKAGES=(dpkg-dev lintian appstream desktop-file-utils file man-db)
 
 # What the Windows builds need: the MinGW-w64 cross compilers, and Wine to run the programs.
 WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64)
+
+# What the Windows tests need beyond the end-to-end tests' packages: the setup's compiler, and
+# the tools that look into the packages.
+WINDOWS_TEST_PACKAGES=(nsis zip unzip file)
+
+# The Debian archive that the machine's apt sources name (the security archive aside).
+debian_archive() {
+  local archive
+  archive=$(grep -hE '^(URIs:|deb )' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
+    grep -v security | sed -E 's/^URIs: *//; s/^deb +(\[[^]]*\] +)?//; s/ .*//' | head -n 1 || true)
+  echo "${archive:-http://deb.debian.org/debian}"
+}
 
 # Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then
 # 32-bit Wine cannot start. Tried with the smallest such program, which only exits with status 0,
@@ -59,11 +74,12 @@ native_wine32_starts() {
   [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 
-# The Windows builds' packages, and 32-bit Wine (Debian's i386 architecture) where the kernel
-# runs 32-bit programs; where it does not, scripts/wine32-chroot gives an emulated one.
+# The Windows builds' packages, and 32-bit Wine (Debian's i386 architecture) where the 32-bit
+# programs are to be tested (i686 among the arguments) and the kernel runs 32-bit programs;
+# where it does not, scripts/wine32-chroot gives an emulated one.
 install_windows_packages() {
   local packages=("${WINDOWS_PACKAGES[@]}")
-  if runs_32bit_programs; then
+  if [[ " $* " == *" i686 "* ]] && runs_32bit_programs; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       local sudo=()
       [ "$(id -u)" -eq 0 ] || sudo=(sudo)

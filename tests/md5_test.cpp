@@ -2,6 +2,7 @@
 // context holds before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support.h"

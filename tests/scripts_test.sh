@@ -6,7 +6,13 @@
 #   TMPDIR on a file system that runs none (noexec). The kernel is made to run them, whatever it
 #   does by itself, in a user namespace whose own binfmt_misc hands i386 programs to /bin/true;
 # - scripts/in-user-namespace, through which the emulated 32-bit Wine runs, starts its command
-#   however slowly that starts, and refuses other users than root with a reason.
+#   however slowly that starts, and refuses other users than root with a reason;
+# - a machine that refuses what a part needs (a kernel before 6.7, which gives a user namespace
+#   no binfmt_misc of its own; no user namespaces at all, as in many containers) skips that part
+#   with its reason and runs the rest. Both refusals are made here (a preloaded mount() that
+#   refuses binfmt_misc; a user namespace that may make no other), and under each this test
+#   skips, with that reason, failing nothing, and scripts/wine32-chroot says why in one line.
+# What this machine cannot try is skipped (status 77), the reasons in the last line.
 # Usage: scripts_test.sh SOURCE-FOLDER
 set -uo pipefail
 source_folder=$(realpath "$1")
@@ -17,6 +23,11 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+skipped=()
+# What this kernel allows: a user namespace, and one with a binfmt_misc of its own.
+userns_error=$(unshare --user --map-root-user true 2>&1) && userns_error=""
+binfmt_error=$(unshare --user --map-root-user --mount --propagation private \
+  sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc' 2>&1 | head -n 1) && binfmt_error=""
 
 # A project of two tests, one of which skips with a reason.
 mkdir -p "$work/project"
@@ -45,18 +56,18 @@ report=$(CI= bash "$source_folder/scripts/run-ctest" --report "$work/skipped")
 # binfmt_misc's entry for i386 programs, as the emulated Wine's chroot registers it.
 eval "$(grep -E '^i386_(magic|mask)=' "$source_folder/scripts/wine32-chroot")"
 mkdir "$work/tmp"
-answer=$(unshare --user --map-root-user --mount --propagation private -- bash -c '
-  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
-    echo ":i386-probe:M::$1:$2:/bin/true:" >/proc/sys/fs/binfmt_misc/register &&
-    mount -t tmpfs -o noexec tmpfs "$3" || { echo "cannot set up"; exit; }
-  export TMPDIR=$3
-  source "$4/scripts/packages.sh"
-  if runs_32bit_programs; then echo runs; else echo "runs none"; fi
-  ls -A "$3"' _ "$i386_magic" "$i386_mask" "$work/tmp" "$source_folder" 2>&1)
-if [ "$answer" = "cannot set up" ]; then
-  fail "no user namespace with a binfmt_misc of its own on this kernel (Linux $(uname -r); 6.7 and later have it)"
-elif [ "$answer" != runs ]; then
-  fail "with TMPDIR on a noexec file system, the probe says: $answer"
+if [ -n "$binfmt_error" ]; then
+  skipped+=("the 32-bit probe with a noexec TMPDIR: no user namespace with a binfmt_misc of its own here (Linux 6.7 and later): $binfmt_error")
+else
+  answer=$(unshare --user --map-root-user --mount --propagation private -- bash -c '
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
+      echo ":i386-probe:M::$1:$2:/bin/true:" >/proc/sys/fs/binfmt_misc/register &&
+      mount -t tmpfs -o noexec tmpfs "$3" || { echo "cannot set up"; exit; }
+    export TMPDIR=$3
+    source "$4/scripts/packages.sh"
+    if runs_32bit_programs; then echo runs; else echo "runs none"; fi
+    ls -A "$3"' _ "$i386_magic" "$i386_mask" "$work/tmp" "$source_folder" 2>&1)
+  [ "$answer" = runs ] || fail "with TMPDIR on a noexec file system, the probe says: $answer"
 fi
 
 # in-user-namespace starts its command only once every id is mapped, even when the command's side
@@ -65,7 +76,7 @@ fi
 mkdir "$work/slow"
 printf '#!/bin/sh\nsleep 0.5\nexec /bin/sh "$@"\n' >"$work/slow/sh"
 chmod +x "$work/slow/sh"
-if [ "$(id -u)" = 0 ]; then
+if [ "$(id -u)" = 0 ] && [ -z "$userns_error" ]; then
   answer=$(PATH=$work/slow:$PATH timeout 30 bash "$source_folder/scripts/in-user-namespace" cat /proc/self/uid_map 2>&1)
   status=$?
   [ $status = 0 ] && [ "$(echo $answer)" = "0 0 4294967295" ] ||
@@ -79,11 +90,50 @@ if [ "$(id -u)" = 0 ]; then
   status=$?
   rm -rf "$shared"
 else
+  # Not root, or no user namespace here: the script must refuse, saying why.
+  [ -n "$userns_error" ] &&
+    skipped+=("in-user-namespace starting a command: no user namespace can be made here: $userns_error")
   answer=$(timeout 30 bash "$source_folder/scripts/in-user-namespace" true 2>&1)
   status=$?
 fi
 [ $status = 125 ] && [[ "$answer" == "in-user-namespace: no user namespace with every id mapped"* ]] ||
-  fail "in a user namespace as another user than root: status $status, '$answer'"
+  fail "in-user-namespace where it cannot be: status $status, '$answer'"
 
-[ $failures = 0 ] && echo "run-ctest lists and reports skips; the 32-bit probe runs from the build folder; in-user-namespace starts a slow command and refuses other users"
-[ $failures = 0 ]
+# The machines that refuse, made here: this test again, and scripts/wine32-chroot's check, under
+# each refusal. Both skip with the refusal's reason and fail nothing.
+under_refusal() {  # WHAT REASON COMMAND-PREFIX...
+  local what=$1 reason=$2 answer status
+  shift 2
+  answer=$(KESTRUM_SCRIPTS_TEST_INNER=1 "$@" bash "$source_folder/tests/scripts_test.sh" "$source_folder" 2>&1)
+  status=$?
+  [ $status = 77 ] && [[ "$(tail -n 1 <<<"$answer")" == SKIPPED:*"$reason"* ]] && ! grep -q FAIL <<<"$answer" ||
+    fail "this test $what: status $status, '$answer'"
+  answer=$("$@" bash "$source_folder/scripts/wine32-chroot" check 2>&1)
+  status=$?
+  [ $status = 1 ] && [ "$(wc -l <<<"$answer")" = 1 ] && [[ "$answer" == *"$reason"* ]] ||
+    fail "wine32-chroot check $what: status $status, '$answer'"
+}
+if [ -n "${KESTRUM_SCRIPTS_TEST_INNER:-}" ]; then
+  :  # this run is itself one of those machines
+elif [ "$(id -u)" = 0 ] && [ -z "$binfmt_error" ]; then
+  # In a folder that the other user of the test above may read too.
+  mkdir -m 755 "$work/preload"
+  chmod 711 "$work"
+  if cc -shared -fPIC -o "$work/preload/refuse_binfmt_misc.so" "$source_folder/tests/refuse_binfmt_misc.c" -ldl; then
+    under_refusal "on a kernel without binfmt_misc in user namespaces" "binfmt_misc" \
+      env LD_PRELOAD="$work/preload/refuse_binfmt_misc.so"
+  else
+    fail "the preloaded mount() that refuses binfmt_misc does not build"
+  fi
+  under_refusal "where no user namespace can be made" "user namespace" \
+    unshare --user --map-root-user --mount -- sh -c 'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' _
+else
+  skipped+=("this test on machines that refuse user namespaces or their binfmt_misc: made only as root where both are allowed")
+fi
+
+[ $failures = 0 ] || exit 1
+echo "run-ctest lists and reports skips; what this machine allows of the probe and in-user-namespace passed"
+if [ ${#skipped[@]} != 0 ]; then
+  echo "SKIPPED: $(printf '%s; ' "${skipped[@]}" | sed 's/; $//')"
+  exit 77
+fi

@@ -45,6 +45,13 @@ chooser_window() {
   [ "$active" != "$window" ] && [ "$(xdotool getwindowpid "$active" 2>/dev/null)" != "$kestrum_pid" ] &&
     xprop -id "$active" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$window")" && echo "$active"
 }
+# Back in Kestrum once the chooser has gone. Its window being active again is not enough: the
+# portal's answer reaches Kestrum after the chooser's window has gone, and until Kestrum has
+# handled it, its wait for that answer goes on, and keys given to its window are dropped.
+back_in_kestrum() {
+  wait_for active_is "$window" || fail "Kestrum's window is not active again"
+  /usr/bin/python3 "$here/atspi_window.py" free || fail "Kestrum still waits for the chooser's answer"
+}
 browse() {  # from the file-name field
   xdotool key Tab Tab space
   timeout=200 wait_for chooser_window || fail "no chooser of another process over Kestrum's window"
@@ -68,9 +75,10 @@ xdotool windowactivate --sync "$dialog" key ctrl+l type --delay 20 "$file"
 # person presses it after reading it.
 chooser typed "$file"
 xdotool key Return
-wait_for active_is "$window" || fail "Kestrum's window is not active again"
+back_in_kestrum
 xdotool key Tab Tab Tab  # from Browse round to the result
-[ "$(copy_focused_field)" = "校验结果" ] || fail "Compute ran while the chooser showed"
+copied=$(copy_focused_field)
+[ "$copied" = "校验结果" ] || fail "Compute ran while the chooser showed: the result field gave '$copied'"
 xdotool key shift+Tab
 [ "$(copy_focused_field)" = "$file" ] || fail "the field holds '$(copy_focused_field)', not the chosen file"
 xdotool key Tab Tab Tab space Tab Tab  # Compute, then into the result
@@ -85,7 +93,7 @@ chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
 chooser shown "文本文件" "notes.text"
 chooser pick "所有文件"
 xdotool windowactivate --sync "$dialog" key Escape
-wait_for active_is "$window" || fail "Kestrum's window is not active again"
+back_in_kestrum
 xdotool key shift+Tab shift+Tab
 [ "$(copy_focused_field)" = "$file" ] || fail "Cancel changed the file name"
 
@@ -93,7 +101,7 @@ xdotool key shift+Tab shift+Tab
 browse
 chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
 xdotool windowactivate --sync "$dialog" key Escape
-wait_for active_is "$window" || fail "Kestrum's window is not active again"
+back_in_kestrum
 xdotool key Tab Tab Tab
 [ "$(copy_focused_field)" = "$expected" ] || fail "Cancel changed the result"
 

@@ -7,6 +7,7 @@
 #   does by itself, in a user namespace whose own binfmt_misc hands i386 programs to /bin/true;
 # - scripts/in-user-namespace, through which the emulated 32-bit Wine runs, starts its command
 #   however slowly that starts, and refuses other users than root with a reason;
+# - a Debian system that an interrupted set-up left half-made is never used;
 # - a machine that refuses what a part needs (a kernel before 6.7, which gives a user namespace
 #   no binfmt_misc of its own; no user namespaces at all, as in many containers) skips that part
 #   with its reason and runs the rest. Both refusals are made here (a preloaded mount() that
@@ -98,6 +99,18 @@ else
 fi
 [ $status = 125 ] && [[ "$answer" == "in-user-namespace: no user namespace with every id mapped"* ]] ||
   fail "in-user-namespace where it cannot be: status $status, '$answer'"
+
+# A Debian system of scripts/debian-system that an interrupted set-up left half-made (no mark that
+# it is whole) is never entered: the run says so and how to make it, and fails.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$work/systems/kestrum-trixie/usr/bin"
+  KESTRUM_SYSTEMS=$work/systems bash "$source_folder/scripts/debian-system" ready trixie &&
+    fail "debian-system takes a half-made system for ready"
+  answer=$(KESTRUM_SYSTEMS=$work/systems bash "$source_folder/scripts/debian-system" run trixie true 2>&1)
+  status=$?
+  [ $status = 1 ] && [[ "$answer" == *"half-made"*"debian-system setup trixie"* ]] ||
+    fail "debian-system runs in a half-made system: status $status, '$answer'"
+fi
 
 # The machines that refuse, made here: this test again, and scripts/wine32-chroot's check, under
 # each refusal. Both skip with the refusal's reason and fail nothing.

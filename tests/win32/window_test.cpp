@@ -499,32 +499,32 @@ void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
   EXPECT_EQ(drawn.bmHeight, banner.Height) << "at " << dpi;
 }
 
-// Run at 96, 120, 144 and 192 pixels per inch (the prefix's LogPixels).
+// Where a window started at a density keeps its layout as numbers: beside the layout table.
+std::string StartedLayoutFile(int dpi) {
+  return layoutFile + ".started-at-" + std::to_string(dpi);
+}
+
+// Run at 96, 120, 144 and 192 pixels per inch (the prefix's LogPixels, set before the session
+// starts, as a user's display settings take effect at the next sign-in). The layout of the
+// window started so is kept for the density change below.
 TEST_F(Window, LayoutFollowsTheWindowsDensity) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   RecordProperty("dpi", dpi);
   ExpectLayoutAt(form, dpi);
+  std::ofstream(StartedLayoutFile(dpi), std::ios::binary) << LayoutReport(form);
 }
 
-// The layout of a window started at a density: this program run again with the user's
-// LogPixels set to it, as Windows's display settings set it, and asked for its layout.
+// The layout of a window started at a density, as the test above kept it. It comes from a
+// session started at that density: a density set while a session runs reaches a new process
+// under Wine 8, but not under Wine 10, which reads it once per session.
 std::string LayoutStartedAt(int dpi) {
-  HKEY desktop = nullptr;
-  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0,
-                            KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop),
-            ERROR_SUCCESS);
-  const DWORD value = static_cast<DWORD>(dpi);
-  ::RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-  std::wstring self(32768, L'\0');
-  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-  std::string report = Output(L"\"" + self + L"\" --layout-report");
-  std::erase(report, '\r');  // its standard output ends lines as text files do
-  ::RegDeleteValueW(desktop, L"LogPixels");
-  ::RegCloseKey(desktop);
-  return report;
+  std::ifstream kept(StartedLayoutFile(dpi), std::ios::binary);
+  EXPECT_TRUE(kept) << "no window was started at " << dpi << " ppi: " << StartedLayoutFile(dpi);
+  std::ostringstream report;
+  report << kept.rdbuf();
+  return report.str();
 }
 
 // Moved to a monitor of another density (or the density changed), the window is laid out as
@@ -840,16 +840,6 @@ TEST(Resources, VersionIconAndManifest) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1] == std::string("--layout-report")) {
-    // A window started at the density the user has set, as numbers.
-    Application->Initialize();
-    {
-      TFrmKestrum form;
-      std::fputs(LayoutReport(form).c_str(), stdout);
-    }
-    Application->Finalize();
-    return 0;
-  }
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) layoutFile = argv[1];
   if (argc > 2) probeFile = Wide(argv[2]);

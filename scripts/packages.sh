@@ -44,6 +44,27 @@ WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i6
 # the tools that look into the packages.
 WINDOWS_TEST_PACKAGES=(nsis zip unzip file)
 
+# What building for arm64 on this machine needs: Debian's multiarch cross tools, the target's
+# Qt, Qt's build tools of the machine's own, and GoogleTest's sources (built for the target).
+ARM64_BUILD_PACKAGES=(crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-base-dev-tools googletest)
+
+# What the Debian arm64 system that the arm64 package is tested in holds: what the package
+# depends on (installed from the package with apt there), the end-to-end tests' tools, and
+# umount, with which the system is entered.
+ARM64_SYSTEM_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-wqy-microhei
+  qt6-translations-l10n xvfb xauth openbox xdotool xclip x11-utils imagemagick mount)
+
+# Installs ARM64_BUILD_PACKAGES, adding Debian's arm64 architecture first.
+install_arm64_build_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture arm64
+    "${sudo[@]}" apt-get update -qq
+  fi
+  install_missing "${ARM64_BUILD_PACKAGES[@]}"
+}
+
 # The Debian archive that the machine's apt sources name (the security archive aside).
 debian_archive() {
   local archive

@@ -179,12 +179,13 @@ TEST(DigestFile, FileThatChangesWhileReadIsAnError) {
 }
 
 // Files under /proc say they are empty and never change their times, yet have content: they
-// are digested as before.
+// are digested as before. (Not a file of this process's own: an emulator such as QEMU's
+// user mode shows the process another text of those than it shows md5sum.)
 TEST(DigestFile, FilesWhoseStampsNeverMoveAreDigested) {
-  const std::string cmdline = "/proc/" + std::to_string(::getpid()) + "/cmdline";
+  const std::string version = "/proc/version";
   TDigest digest;
-  DigestFile(cmdline, digest);
-  EXPECT_EQ(Hex(digest), Md5sum(cmdline));
+  DigestFile(version, digest);
+  EXPECT_EQ(Hex(digest), Md5sum(version));
   EXPECT_NE(Hex(digest), "d41d8cd98f00b204e9800998ecf8427e") << "not the empty message";
 }
 

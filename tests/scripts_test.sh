@@ -12,7 +12,8 @@
 #   no binfmt_misc of its own; no user namespaces at all, as in many containers) skips that part
 #   with its reason and runs the rest. Both refusals are made here (a preloaded mount() that
 #   refuses binfmt_misc; a user namespace that may make no other), and under each this test
-#   skips, with that reason, failing nothing, and scripts/wine32-chroot says why in one line.
+#   skips, with that reason, failing nothing, and the emulated systems (scripts/wine32-chroot,
+#   scripts/debian-system's arm64) say why in one line.
 # What this machine cannot try is skipped (status 77), the reasons in the last line.
 # Usage: scripts_test.sh SOURCE-FOLDER
 set -uo pipefail
@@ -121,10 +122,13 @@ under_refusal() {  # WHAT REASON COMMAND-PREFIX...
   status=$?
   [ $status = 77 ] && [[ "$(tail -n 1 <<<"$answer")" == SKIPPED:*"$reason"* ]] && ! grep -q FAIL <<<"$answer" ||
     fail "this test $what: status $status, '$answer'"
-  answer=$("$@" bash "$source_folder/scripts/wine32-chroot" check 2>&1)
-  status=$?
-  [ $status = 1 ] && [ "$(wc -l <<<"$answer")" = 1 ] && [[ "$answer" == *"$reason"* ]] ||
-    fail "wine32-chroot check $what: status $status, '$answer'"
+  local check
+  for check in "wine32-chroot check" "debian-system check arm64"; do
+    answer=$("$@" bash "$source_folder/scripts/${check%% *}" ${check#* } 2>&1)
+    status=$?
+    [ $status = 1 ] && [ "$(wc -l <<<"$answer")" = 1 ] && [[ "$answer" == *"$reason"* ]] ||
+      fail "$check $what: status $status, '$answer'"
+  done
 }
 if [ -n "${KESTRUM_SCRIPTS_TEST_INNER:-}" ]; then
   :  # this run is itself one of those machines

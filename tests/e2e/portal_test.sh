@@ -33,7 +33,8 @@ printf 'chosen in the desktop'"'"'s own chooser\n' >"$file"
 expected=$(md5sum "$file" | cut -d' ' -f1)
 
 cd "$work"  # the folder that the first Browse asks for
-LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
+# Read over AT-SPI too, as a screen reader would, to know when it takes keys again.
+LANGUAGE= LANG=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$kestrum" >"$work/kestrum.log" 2>&1 &
 kestrum_pid=$!
 pids+=($kestrum_pid)
 window=$(kestrum_window "$work/kestrum.log")

@@ -46,11 +46,17 @@ void TForm::ApplyLayout(const TFormSettings& settings) {
   PlaceInside({place.Left, place.Top, size.Width, size.Height}, place.Left, place.Top);
 }
 
-void TForm::DensityChanged(const TRect& suggested) {
+void TForm::DensityChanged(const TRect& suggested, bool whileDragged) {
   const TRect size = Rescale();
   const TRect around = backend::FrameAround(*this, size);  // the frame's edges, from the client's
-  PlaceInside({suggested.Left - around.Left, suggested.Top - around.Top, size.Width, size.Height},
-              suggested.Left + suggested.Width / 2, suggested.Top + suggested.Height / 2);
+  const TRect client{suggested.Left - around.Left, suggested.Top - around.Top, size.Width,
+                     size.Height};
+  if (whileDragged) {
+    // Moved back inside, the window would jump away from the cursor that drags it.
+    backend::PlaceClient(*this, client);
+    return;
+  }
+  PlaceInside(client, suggested.Left + suggested.Width / 2, suggested.Top + suggested.Height / 2);
 }
 
 void TForm::PlaceInside(const TRect& client, int x, int y) {

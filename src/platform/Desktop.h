@@ -160,9 +160,11 @@ class TForm : public TControl {
   TRect ClientSizeAt(int dpi) const;
   // The backend calls this once the window's pixels per inch have changed (it moved to a monitor
   // of another density, or the density changed): laid out again, the window keeps the top-left
-  // corner that the system suggests (the system chose the monitor) and takes the layout's size,
-  // moved just enough to lie inside that monitor's work area.
-  void DensityChanged(const TRect& suggestedFrame);
+  // corner that the system suggests (the system chose the monitor) and takes the layout's size.
+  // While the person drags it, it stays there, under the cursor; otherwise (a density changed in
+  // the display settings, a monitor unplugged) it is moved just enough to lie inside that
+  // monitor's work area.
+  void DensityChanged(const TRect& suggestedFrame, bool whileDragged);
 
  private:
   // Puts the client area at the place, its window's frame moved just enough to lie inside the

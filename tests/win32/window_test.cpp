@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "UnitMain.h"
 #include "desktop_support.h"
@@ -562,6 +563,39 @@ TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
     EXPECT_EQ(now.left, suggested.left) << "at " << dpi;
     EXPECT_EQ(now.top, suggested.top) << "at " << dpi;
   }
+}
+
+// Dragged onto a monitor of another density, the window takes the place that the system
+// suggests, under the cursor, even where that reaches past the work area: moved inside, it
+// would jump away from the cursor. Outside the move loop (a density changed in the display
+// settings) it is kept inside the work area.
+TEST_F(Window, DensityChangeWhileDraggedKeepsTheWindowUnderTheCursor) {
+  const TRect area = MonitorWorkArea(::MonitorFromWindow(H(&form), MONITOR_DEFAULTTONEAREST));
+  // What the system sends, with the window's top-left corner suggested near the right edge.
+  const auto changeTo = [&](int dpi) {
+    SIZE size{};
+    ::SendMessageW(H(&form), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
+    const LONG left = area.Left + area.Width - 200, top = area.Top + 100;
+    RECT suggested{left, top, left + size.cx, top + size.cy};
+    ::SendMessageW(H(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    ::GetWindowRect(H(&form), &now);
+    return std::pair{suggested, now};
+  };
+  ::SendMessageW(H(&form), WM_ENTERSIZEMOVE, 0, 0);
+  for (int dpi : {120, 144, 192}) {
+    const auto [suggested, now] = changeTo(dpi);
+    EXPECT_EQ(now.left, suggested.left) << "at " << dpi;
+    EXPECT_EQ(now.top, suggested.top) << "at " << dpi;
+    EXPECT_GT(now.right, area.Left + area.Width) << "the place suggested reaches past the edge";
+    ExpectLayoutAt(form, dpi);
+  }
+  ::SendMessageW(H(&form), WM_EXITSIZEMOVE, 0, 0);
+  const auto [suggested, now] = changeTo(144);
+  EXPECT_LE(now.right, area.Left + area.Width) << "after the drag: kept inside the work area";
+  EXPECT_EQ(now.top, suggested.top);
+  ExpectLayoutAt(form, 144);
 }
 
 // Wine's faults are worked around only under Wine: the check is whether ntdll is Wine's.

@@ -160,11 +160,16 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         *reinterpret_cast<SIZE*>(lParam) = {frame.Width, frame.Height};
       }
       return TRUE;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+      // The system's move loop, in which a density change comes while the person drags.
+      if (form) form->N().dragged = message == WM_ENTERSIZEMOVE;
+      break;
     case WM_DPICHANGED:
       // Moved to a monitor of another density, or the density changed: laid out again for it.
       if (!form) break;
       form->N().dpi = HIWORD(wParam);
-      form->DensityChanged(T(*reinterpret_cast<const RECT*>(lParam)));
+      form->DensityChanged(T(*reinterpret_cast<const RECT*>(lParam)), form->N().dragged);
       return 0;
     case WM_CLOSE:
       // The form is destroyed with its object; closing the main one ends the message loop.

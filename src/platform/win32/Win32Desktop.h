@@ -17,6 +17,7 @@ struct TControl::Native {
   HFONT font = nullptr;       // a form's, at its current pixels per inch
   HWND focus = nullptr;       // a form's control that had the focus when it was last deactivated
   int dpi = 0;                // a form's pixels per inch; 0 until first asked
+  bool dragged = false;       // a form's: inside the system's move loop (moved or sized)
 };
 
 // Whether this ntdll is Wine's (it exports wine_get_version).

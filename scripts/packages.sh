@@ -65,6 +65,15 @@ install_arm64_build_packages() {
   install_missing "${ARM64_BUILD_PACKAGES[@]}"
 }
 
+# Why this machine and user cannot mount a binfmt_misc of a user namespace's own (Linux 6.7 and
+# later can), in one line; nothing when they can. Emulated programs are run through one.
+binfmt_misc_refusal() {
+  local error
+  error=$(unshare --user --map-root-user --mount --propagation private \
+    sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc' 2>&1) && return 0
+  head -n 1 <<<"${error:-refused}"
+}
+
 # The Debian archive that the machine's apt sources name (the security archive aside).
 debian_archive() {
   local archive

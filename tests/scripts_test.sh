@@ -28,8 +28,7 @@ fail() {
 skipped=()
 # What this kernel allows: a user namespace, and one with a binfmt_misc of its own.
 userns_error=$(unshare --user --map-root-user true 2>&1) && userns_error=""
-binfmt_error=$(unshare --user --map-root-user --mount --propagation private \
-  sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc' 2>&1 | head -n 1) && binfmt_error=""
+binfmt_error=$(source "$source_folder/scripts/packages.sh" && binfmt_misc_refusal)
 
 # A project of two tests, one of which skips with a reason.
 mkdir -p "$work/project"

@@ -43,7 +43,9 @@ Var Installed  ; the folder of the installation found at the start, or ""
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenInstalled
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Kestrum.exe"
+; "Run Kestrum" starts it as the shortcut does, in the same folder.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunKestrum
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -101,6 +103,21 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Kestrum starts among the user's files, so that Browse opens there: the output folder, which
+; is the working folder of a shortcut made and of a program started.
+Function EnterStartFolder
+  ${If} ${FileExists} "$DOCUMENTS\*.*"
+    SetOutPath "$DOCUMENTS"
+  ${Else}
+    SetOutPath "$PROFILE"
+  ${EndIf}
+FunctionEnd
+
+Function RunKestrum
+  Call EnterStartFolder
+  Exec '"$INSTDIR\Kestrum.exe"'
+FunctionEnd
+
 Function SkipWhenInstalled
   ${If} $Installed != ""
     Abort  ; the folder is decided: no page to choose it
@@ -119,13 +136,8 @@ Section
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; The shortcut starts Kestrum among the user's files (its working folder is the shortcut's
-  ; "start in", which CreateShortCut takes from the output folder), so Browse opens there.
-  ${If} ${FileExists} "$DOCUMENTS\*.*"
-    SetOutPath "$DOCUMENTS"
-  ${Else}
-    SetOutPath "$PROFILE"
-  ${EndIf}
+  ; The shortcut's "start in" is the output folder.
+  Call EnterStartFolder
   CreateShortCut "$SMPROGRAMS\Kestrum.lnk" "$INSTDIR\Kestrum.exe" "" "$INSTDIR\Kestrum.exe" 0 \
     SW_SHOWNORMAL "" "$(Shortcut)"
   SetOutPath "$INSTDIR"

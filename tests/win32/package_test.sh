@@ -241,7 +241,9 @@ $before"
   press Return 'Kestrum Setup'  # Retry, the first button, in the box opened last
   timeout=600 wait_for cmp "$chosen_linux/LICENSE.txt" "$source_folder/LICENSE" ||
     fail "Retry installed nothing"
-  # The finish page: Finish, with "Run Kestrum" ticked, starts it.
+  # The finish page: Finish, with "Run Kestrum" ticked, starts it where the shortcut does, among
+  # the user's files: a name typed without a folder is one in Documents.
+  printf 'in Documents\n' >"$home/Documents/kestrum-start.txt"
   for _ in $(seq 60); do
     kill -0 $setup_pid 2>/dev/null || break
     press Return 'Kestrum Setup' 2>/dev/null || true
@@ -249,6 +251,13 @@ $before"
   done
   ! kill -0 $setup_pid 2>/dev/null || fail "the setup did not end"
   timeout=600 wait_for xdotool search --onlyvisible --name '^Kestrum$' || fail "Finish started no Kestrum"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Kestrum$' | head -n 1)"
+  xdotool type --delay 5 kestrum-start.txt
+  xdotool key Tab Tab Tab space Tab Tab
+  expected=$(md5sum "$home/Documents/kestrum-start.txt" | cut -d' ' -f1)
+  copied=$(copy_result "$expected")
+  [ "$copied" = "$expected" ] || fail "Finish started Kestrum elsewhere than Documents: 'kestrum-start.txt' gave '$copied'"
+  rm "$home/Documents/kestrum-start.txt"
   close_kestrum
   check_installed "$chosen" 1.0.0.1 "$program"
 

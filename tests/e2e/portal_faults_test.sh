@@ -2,9 +2,11 @@
 # Browse against portals that answer as a real one rarely does, on a session bus of the test's
 # own that starts no services (so no real portal comes in): a stand-in portal
 # (fake_portal.py) that refuses the call, answers with an encoded or a non-local URI, answers
-# without the filter entry or as "ended", or leaves the bus without answering. Where no portal
-# answers, Qt's own dialog shows; nothing hangs, and the field holds what was chosen or what it
-# held. The field, and whether Kestrum still waits for an answer, are read over AT-SPI.
+# without the filter entry or as "ended", answers before its reply or at a path of its own
+# choosing, replies too late, or leaves the bus (before its reply, at once after it, or later)
+# without answering. Where no chooser shows, Qt's own dialog does; a request that timed out is
+# closed; nothing hangs, and the field holds what was chosen or what it held. The field, and
+# whether Kestrum still waits for an answer, are read over AT-SPI.
 # Usage: portal_faults_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 if [ -z "${KESTRUM_OWN_BUS:-}" ]; then
@@ -58,7 +60,7 @@ browse_to_portal() {
   asked=$(lines "$requests") answered=$(lines "$requests.answered")
   xdotool key space
   wait_for more_lines "$requests" "$asked" || fail "the portal was not asked: $*"
-  [ "$1" = answer ] || return 0
+  [ "${1%%-*}" = answer ] || return 0
   wait_for more_lines "$requests.answered" "$answered" || fail "no answer: $*"
   window_is free
 }
@@ -72,10 +74,14 @@ asked() {  # asked LINE FOLDER ENTRY
 # A session bus without a portal: Qt's own dialog.
 browse_to_qt_dialog "no portal on the bus"
 
-/usr/bin/python3 "$here/fake_portal.py" "$requests" "$work/next" "$work/portal-ready" >"$work/portal.log" 2>&1 &
-portal=$!
-pids+=($portal)
-wait_for_file_from "$portal" "$work/portal-ready" "the stand-in portal" "$work/portal.log"
+start_portal() {
+  rm -f "$work/portal-ready"
+  /usr/bin/python3 "$here/fake_portal.py" "$requests" "$work/next" "$work/portal-ready" >"$work/portal.log" 2>&1 &
+  portal=$!
+  pids+=($portal)
+  wait_for_file_from "$portal" "$work/portal-ready" "the stand-in portal" "$work/portal.log"
+}
+start_portal
 
 # The portal refuses the call: Qt's own dialog instead.
 echo refuse >"$work/next"
@@ -95,6 +101,24 @@ asked 3 "$work/a b" 文本文件
 browse_to_portal answer 2
 field_holds sftp://example.org/e.text
 
+# Answered before the reply that names the request, and answered at a path that the portal
+# chose: the file chosen, either way.
+browse_to_portal answer-first 0 "file://$work/first.text"
+field_holds "$work/first.text"
+browse_to_portal answer-elsewhere 0 "file://$work/elsewhere.text"
+field_holds "$work/elsewhere.text"
+# No reply in time: the request is closed, so that the portal shows no chooser late, and Qt's
+# own dialog shows instead.
+echo late >"$work/next"
+xdotool key space
+timeout=200 qt_dialog_shows "$window" "$kestrum_pid" "the portal replied late"
+closed=$(cat "$requests.closed" 2>/dev/null || true)
+[[ "$closed" =~ ^/org/freedesktop/portal/desktop/request/[0-9_]+/kestrum[0-9]+$ ]] ||
+  fail "the request that timed out was not closed: '$closed'"
+field_holds "$work/elsewhere.text"
+browse_to_portal answer 0 sftp://example.org/e.text
+field_holds sftp://example.org/e.text
+
 # The portal leaves the bus without answering: the wait ends, the field is unchanged, and the
 # next Browse (no portal now) shows Qt's own dialog. Its request still asked for the entry chosen
 # with the file (neither the answer without an entry nor the ended one changed it), and for the
@@ -105,4 +129,16 @@ wait_for sh -c "! kill -0 $portal" || fail "the stand-in portal did not leave"
 window_is free
 field_holds sftp://example.org/e.text
 browse_to_qt_dialog "after the portal left"
-echo "portal faults: Qt's dialog without a portal and when refused; encoded and non-local choices; ended and vanished answers change nothing"
+
+# The portal leaves at once after its reply: the wait ends all the same.
+start_portal
+browse_to_portal vanish-at-once
+wait_for sh -c "! kill -0 $portal" || fail "the stand-in portal did not leave"
+window_is free
+field_holds sftp://example.org/e.text
+# The portal leaves before its reply: no chooser showed, so Qt's own dialog does.
+start_portal
+echo vanish-unreplied >"$work/next"
+browse_to_qt_dialog "the portal left before its reply"
+field_holds sftp://example.org/e.text
+echo "portal faults: Qt's dialog without a portal, when refused, replied late (the request closed) or left before replying; encoded and non-local choices; answers before the reply and at the portal's own path; ended and vanished answers change nothing"

@@ -26,6 +26,7 @@
 
 #include "UnitMain.h"
 #include "desktop_support.h"
+#include "platform/qt/Filters.h"
 #include "platform/qt/QtDesktop.h"
 #include "support.h"
 

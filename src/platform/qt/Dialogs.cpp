@@ -2,12 +2,16 @@
 // (Portal.cpp), else Qt's own open-file dialog, sized and placed on the screen as
 // the program wants it, and the error box.
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
 
+#include "platform/qt/Filters.h"
+#include "platform/qt/Portal.h"
 #include "platform/qt/QtDesktop.h"
 
 using namespace Qt::StringLiterals;
@@ -45,22 +49,6 @@ class KeepFrameInside : public QObject {
 
 }  // namespace
 
-QStringList QtPatterns(const TFilterEntry& entry) {
-  QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
-  for (QString& pattern : patterns) {
-    if (pattern == u"*.*") pattern = u"*"_s;
-  }
-  return patterns;
-}
-
-QStringList QtNameFilters(const std::string& filter) {
-  QStringList filters;
-  for (const TFilterEntry& entry : FilterEntries(filter)) {
-    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), QtPatterns(entry).join(u' '));
-  }
-  return filters;
-}
-
 void TApplication::ShowException(const std::string& message) {
   QWidget* owner = QApplication::activeWindow();
   if (!owner && MainForm()) owner = QtWidget(MainForm());
@@ -72,7 +60,16 @@ void TApplication::ShowException(const std::string& message) {
 
 bool TOpenDialog::Execute() {
   QWidget* owner = QtWidget(owner_);
-  if (const std::optional<bool> confirmed = ExecuteThroughPortal(*this, owner)) return *confirmed;
+  // The chosen file's folder, or the current one until a file is chosen (or when what was chosen
+  // is no local file).
+  const QFileInfo chosen(Q(FileName));
+  const QString folder = chosen.isAbsolute() ? chosen.absolutePath() : QDir::currentPath();
+  if (const auto answer = AskDesktopChooser({folder, FilterEntries(Filter), FilterIndex, owner})) {
+    if (!*answer) return false;
+    FileName = (*answer)->Name;
+    if ((*answer)->Entry != 0) FilterIndex = (*answer)->Entry;
+    return true;
+  }
 
   QFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,22 +1,27 @@
 // The desktop's own file chooser (GNOME's, KDE's and others') through the XDG desktop portal's
 // FileChooser on the session bus. Asked directly rather than through Qt's portal theme, so that
 // the folder to open in goes along (Qt 6.4's open dialog sends none) and the filter entry that
-// the person chose comes back.
+// the person chose comes back. The call and its answer are awaited in a hidden modal wait, so
+// that the windows repaint while a portal starts, and the wait ends whatever the portal does:
+// answers before its reply, never replies, or leaves the bus.
+#include "platform/qt/Portal.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QUrl>
 #include <optional>
 
+#include "platform/qt/Filters.h"
 #include "platform/qt/QtDesktop.h"
 
 using namespace Qt::StringLiterals;
@@ -33,7 +38,7 @@ enum : uint { kResponseChosen = 0, kResponseCancelled = 1, kResponseEnded = 2 };
 // A filter's pattern kinds: a glob, or (1) a MIME type.
 enum : uint { kGlobPattern = 0 };
 
-// How long the portal may take to answer a call: it may be started by the first one.
+// How long the portal may take to reply to a call: it may be started by the first one.
 constexpr int kCallTimeoutMs = 10'000;
 
 // A filter entry as the portal takes it, (sa(us)): its text and its patterns.
@@ -81,24 +86,44 @@ Q_DECLARE_METATYPE(PortalFilter)
 
 namespace {
 
-// The answer to one request, delivered by the portal's Response signal; it ends the wait.
-class Request : public QObject {
+struct PortalResponse {
+  uint code = kResponseEnded;
+  QVariantMap results;
+};
+
+// The portal's answers while the program waits, by their requests' paths. Listened for from
+// before the call and whatever their path: a portal may answer before its reply names the
+// request, and an old one names a path of its own choosing. The one awaited ends the wait.
+class Responses : public QObject {
   Q_OBJECT
 
  public:
-  explicit Request(QDialog* waiting) : QObject(waiting), waiting_(waiting) {}
-  uint code = kResponseEnded;  // until the portal answers
-  QVariantMap results;
+  explicit Responses(QDialog* waiting) : QObject(waiting), waiting_(waiting) {}
+
+  // Waits for the answer on PATH too (the path asked for, then the one the reply names).
+  void Await(const QString& path) {
+    awaited_ << path;
+    if (Found()) waiting_->accept();
+  }
+
+  // The answer to the request, once the portal has given it.
+  const PortalResponse* Found() const {
+    for (const QString& path : awaited_) {
+      if (const auto found = byPath_.find(path); found != byPath_.end()) return &*found;
+    }
+    return nullptr;
+  }
 
  public slots:
-  void Response(uint response, const QVariantMap& values) {
-    code = response;
-    results = values;
-    waiting_->accept();
+  void Response(uint code, const QVariantMap& results, const QDBusMessage& signal) {
+    byPath_.insert(signal.path(), {code, results});
+    if (Found()) waiting_->accept();
   }
 
  private:
   QDialog* waiting_;
+  QStringList awaited_;
+  QHash<QString, PortalResponse> byPath_;
 };
 
 // Whether the desktop's chooser is wanted: on an X11 or Wayland desktop (off screen there is no
@@ -113,13 +138,13 @@ bool PortalWanted() {
 // The owner's window as the portal names windows, so that the chooser stands over it. A
 // Wayland window can be named only through an export that Qt 6.4 does not offer: none there.
 QString ParentWindow(QWidget* owner) {
-  if (QGuiApplication::platformName() != u"xcb") return {};
+  if (!owner || QGuiApplication::platformName() != u"xcb") return {};
   return u"x11:"_s + QString::number(owner->window()->winId(), 16);
 }
 
-QList<PortalFilter> PortalFilters(const std::string& filter) {
+QList<PortalFilter> PortalFilters(const std::vector<TFilterEntry>& entries) {
   QList<PortalFilter> filters;
-  for (const TFilterEntry& entry : FilterEntries(filter)) {
+  for (const TFilterEntry& entry : entries) {
     PortalFilter portal{Q(entry.Text), {}};
     for (const QString& pattern : QtPatterns(entry))
       portal.patterns.push_back({kGlobPattern, pattern});
@@ -135,9 +160,32 @@ QString NextToken() {
   return u"kestrum%1"_s.arg(++requests);
 }
 
+// Withdraws a request whose call timed out, so that a portal that gets to it late shows no
+// chooser that nobody waits for. Never starts a portal for it.
+void CloseRequest(const QDBusConnection& bus, const QString& path) {
+  QDBusMessage close = QDBusMessage::createMethodCall(kPortal, path, kRequest, u"Close"_s);
+  close.setAutoStartService(false);
+  bus.send(close);
+}
+
+ChooserAnswer AnswerFrom(const PortalResponse& response, const QList<PortalFilter>& filters) {
+  const QStringList uris = response.results.value(u"uris"_s).toStringList();
+  if (response.code != kResponseChosen || uris.isEmpty()) return std::nullopt;
+  const QUrl uri(uris.front());
+  // A file that is not local stays as the portal named it: Compute then says it cannot open it.
+  ChosenFile chosen{(uri.isLocalFile() ? uri.toLocalFile() : uris.front()).toStdString()};
+  if (response.results.contains(u"current_filter"_s)) {
+    const auto current = qdbus_cast<PortalFilter>(response.results.value(u"current_filter"_s));
+    for (qsizetype i = 0; i < filters.size(); i++) {
+      if (filters[i].text == current.text) chosen.Entry = static_cast<int>(i) + 1;
+    }
+  }
+  return chosen;
+}
+
 }  // namespace
 
-std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
+std::optional<ChooserAnswer> AskDesktopChooser(const ChooserQuestion& question) {
   if (!PortalWanted()) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
@@ -146,69 +194,58 @@ std::optional<bool> ExecuteThroughPortal(TOpenDialog& dialog, QWidget* owner) {
   qDBusRegisterMetaType<PortalFilter>();
   qDBusRegisterMetaType<QList<PortalFilter>>();
 
-  const QList<PortalFilter> filters = PortalFilters(dialog.Filter);
-  // The chosen file's folder, or the current one until a file is chosen (or when what was chosen
-  // is no local file). Portals from version 4 of the interface open there; older ones leave the
-  // folder to the desktop.
-  const QFileInfo chosen(Q(dialog.FileName));
-  const QString folder = chosen.isAbsolute() ? chosen.absolutePath() : QDir::currentPath();
+  const QList<PortalFilter> filters = PortalFilters(question.Entries);
   const QString token = NextToken();
+  // Portals from version 4 of the interface open in the folder; older ones leave it to the
+  // desktop.
   QVariantMap options{
       {u"handle_token"_s, token},
       {u"modal"_s, true},
       {u"filters"_s, QVariant::fromValue(filters)},
-      {u"current_folder"_s, QFile::encodeName(folder).append('\0')},
+      {u"current_folder"_s, QFile::encodeName(question.Folder).append('\0')},
   };
-  if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()) {
-    options.insert(u"current_filter"_s, QVariant::fromValue(filters[dialog.FilterIndex - 1]));
+  if (question.Entry >= 1 && question.Entry <= filters.size()) {
+    options.insert(u"current_filter"_s, QVariant::fromValue(filters[question.Entry - 1]));
   }
 
   // Never shown: while it runs, the program's windows take no input, as under Qt's own dialog.
-  QDialog waiting(owner);
+  QDialog waiting(question.Owner);
   waiting.setAttribute(Qt::WA_DontShowOnScreen);
   waiting.setWindowModality(Qt::ApplicationModal);
-  auto* request = new Request(&waiting);
-  const auto listen = [&](const QString& path, bool on) {
-    const char* slot = SLOT(Response(uint, QVariantMap));
-    on ? bus.connect(kPortal, path, kRequest, u"Response"_s, request, slot)
-       : bus.disconnect(kPortal, path, kRequest, u"Response"_s, request, slot);
-  };
+  auto* responses = new Responses(&waiting);
+  const char* slot = SLOT(Response(uint, QVariantMap, QDBusMessage));
+  bus.connect(kPortal, QString(), kRequest, u"Response"_s, responses, slot);
   const QString sender = bus.baseService().mid(1).replace(u'.', u'_');
-  const QString expected = kPortalPath + u"/request/"_s + sender + u'/' + token;
-  listen(expected, true);
+  const QString asked = kPortalPath + u"/request/"_s + sender + u'/' + token;
+  responses->Await(asked);
+  // A portal that leaves the bus leaves no answer to wait for, whenever it leaves.
+  QDBusServiceWatcher watcher(kPortal, bus, QDBusServiceWatcher::WatchForUnregistration);
+  QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &waiting, &QDialog::reject);
 
   QDBusMessage open =
       QDBusMessage::createMethodCall(kPortal, kPortalPath, kFileChooser, u"OpenFile"_s);
-  open << ParentWindow(owner) << QCoreApplication::translate("QFileDialog", "Open") << options;
-  // The call starts a portal that is installed but not running yet. An error (no portal on
-  // the bus, or none with a file chooser, or a refusal) leaves Browse to Qt's own dialog.
-  const QDBusMessage reply = bus.call(open, QDBus::Block, kCallTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    listen(expected, false);
-    return std::nullopt;
-  }
-  const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-  if (path != expected) listen(path, true);  // a portal that chose the path itself
-
-  // A portal that goes away leaves no answer to wait for.
-  QDBusServiceWatcher watcher(kPortal, bus, QDBusServiceWatcher::WatchForUnregistration);
-  QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &waiting, &QDialog::reject);
-  waiting.exec();
-  listen(expected, false);
-  if (path != expected) listen(path, false);
-
-  const QStringList uris = request->results.value(u"uris"_s).toStringList();
-  if (request->code != kResponseChosen || uris.isEmpty()) return false;
-  const QUrl uri(uris.front());
-  // A file that is not local stays as the portal named it: Compute then says it cannot open it.
-  dialog.FileName = (uri.isLocalFile() ? uri.toLocalFile() : uris.front()).toStdString();
-  if (request->results.contains(u"current_filter"_s)) {
-    const auto current = qdbus_cast<PortalFilter>(request->results.value(u"current_filter"_s));
-    for (qsizetype i = 0; i < filters.size(); i++) {
-      if (filters[i].text == current.text) dialog.FilterIndex = static_cast<int>(i) + 1;
+  open << ParentWindow(question.Owner) << QCoreApplication::translate("QFileDialog", "Open")
+       << options;
+  // The call may start a portal that is installed but not running yet. An error (no portal on
+  // the bus, none with a file chooser, a refusal, no reply in time) leaves Browse to Qt's own
+  // dialog.
+  QDBusPendingCallWatcher call(bus.asyncCall(open, kCallTimeoutMs));
+  bool replied = false;
+  QObject::connect(&call, &QDBusPendingCallWatcher::finished, &waiting, [&] {
+    if (call.isError()) {
+      waiting.reject();
+    } else {
+      replied = true;
+      responses->Await(call.reply().arguments().value(0).value<QDBusObjectPath>().path());
     }
-  }
-  return true;
+  });
+  waiting.exec();
+  bus.disconnect(kPortal, QString(), kRequest, u"Response"_s, responses, slot);
+
+  if (const PortalResponse* response = responses->Found()) return AnswerFrom(*response, filters);
+  if (replied) return ChooserAnswer{};  // the portal left while its chooser showed
+  if (call.isFinished() && call.error().type() == QDBusError::NoReply) CloseRequest(bus, asked);
+  return std::nullopt;
 }
 
 #include "Portal.moc"

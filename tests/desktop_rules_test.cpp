@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_support.h"
+#include "platform/DesktopRules.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #   mount_fault_fs     builds it, mounts it at $work/mount with attribute caching off, and sets
 #                      `mount_point`; exits 77 (skipped) where there is no /dev/fuse, or
 #                      this user may not open it
-#   unmount_fault_fs   unmounts it (the file system's process ends with it)
+#   unmount_fault_fs   unmounts it, lazily where it is still in use; the file system's process
+#                      ends with it
 #   fault_fs_code N    the check code of the first N bytes of any of its files
 # Wine's server opens files for its programs, and one that an emulated 32-bit Wine started in
 # the chroot's namespace sees only the mounts made before it: for a Windows program (the caller
@@ -34,6 +35,7 @@ mount_fault_fs() {
   [ "$(id -u)" = 0 ] && others=(-o allow_other)
   "$work/fault_fs" "$mount_point" -f -o attr_timeout=0,entry_timeout=0,negative_timeout=0 \
     -o max_threads=8 "${others[@]}" 2>"$work/fault_fs.log" &
+  fault_fs_pid=$!
   for _ in $(seq 100); do
     mountpoint -q "$mount_point" && { end_wine_server; return 0; }
     sleep 0.1
@@ -45,8 +47,13 @@ mount_fault_fs() {
 unmount_fault_fs() {
   [ -n "${mount_point:-}" ] || return 0
   end_wine_server
-  fusermount3 -u "$mount_point" 2>/dev/null
-  true
+  # A mount still in use (a program that failed the test holds a file open) is not unmounted:
+  # it is detached lazily instead and the file system's process ended, so that the caller's
+  # wait for its processes ends.
+  if ! fusermount3 -u "$mount_point" 2>/dev/null; then
+    fusermount3 -u -z "$mount_point" 2>/dev/null || true
+    kill "$fault_fs_pid" 2>/dev/null || true
+  fi
 }
 
 fault_fs_code() {

@@ -30,7 +30,7 @@ cases=(
   "error-at-first error read"
   "error-in-middle error read"
   "error-at-last error read"
-  "ends-early error read The file changed while it was read"
+  "ends-early error read The file ended before the size it had when its reading began"
   "open-eio error open"
   "open-eacces error open"
 )

@@ -20,6 +20,7 @@ struct ScriptedStream : TStream {
 
   std::optional<std::uint64_t> sizeSaid;  // a size other than the bytes', as a stale one
   std::uint64_t Size() override { return sizeSaid.value_or(bytes.size()); }
+  std::string Name() const override { return "/in/memory"; }
   std::uint64_t Position() override { return position; }
   void Seek(std::uint64_t to) override { position = to; }
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
@@ -111,7 +112,15 @@ TEST(DigestStream, EndingBeforeItsSizeIsAnError) {
     }
     TDigest digest;
     digest.fill(0xaa);
-    EXPECT_THROW(DigestStream(stream, digest), EReadError) << test.what;
+    try {
+      DigestStream(stream, digest);
+      ADD_FAILURE() << test.what << ": no error";
+    } catch (const EReadError& error) {
+      EXPECT_STREQ(error.what(),
+                   "Cannot read file \"/in/memory\". The file ended before the size it had when "
+                   "its reading began")
+          << test.what;
+    }
     EXPECT_EQ(stream.position, 5u) << test.what;
     EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](auto b) { return b == 0xaa; }))
         << test.what;

@@ -244,6 +244,10 @@ void MD5TransformBlocks(std::array<std::uint32_t, 4>& state, const std::uint8_t*
   MD5_memset(x, 0, sizeof x);
 }
 
+// True of a stream that ended early on every system: on Windows nobody can write the file while
+// it is held, and yet a network share's or a device's size may be stale.
+constexpr char kEndedEarly[] = "The file ended before the size it had when its reading began";
+
 void DigestStream(TStream& stream, TDigest& digest) {
   TMD5Context context;
   std::uint8_t buffer[4096];
@@ -262,9 +266,10 @@ void DigestStream(TStream& stream, TDigest& digest) {
       total += n;
       MD5Update(context, buffer, static_cast<std::uint32_t>(n));
     } while (n != 0 && total != size);
-    // Nothing more before the starting size: a digest of part of the stream is no digest of it.
-    // (A stream whose size was 0, as files under /proc say, is read to its end.)
-    if (total < size) stream.EndedBeforeItsSize();
+    // Nothing more before the starting size: its bytes were lost, or its size was never true,
+    // and a digest of part of the stream is no digest of it. (A stream whose size was 0, as
+    // files under /proc say, is read to its end.)
+    if (total < size) throw ReadError(stream.Name(), kEndedEarly);
   } catch (...) {
     stream.Seek(saved);
     throw;

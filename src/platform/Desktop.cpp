@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/Backend.h"
+#include "platform/DesktopRules.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The desktop framework's rules, the same on every system; they need no toolkit.
+#include "platform/DesktopRules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-#include "platform/Desktop.h"
 
 namespace {
 

@@ -30,18 +30,14 @@ std::size_t TFileStream::Read(std::uint8_t* buffer, std::size_t count) {
   return done;
 }
 
-void TStream::EndedBeforeItsSize() {
-  throw EReadError("The stream ended before its size");
-}
-
-void TFileStream::EndedBeforeItsSize() {
-  ReadFailed(kChanged);
-}
-
 void TFileStream::OpenFailed(const std::string& reason) const {
   throw EFOpenError("Cannot open file \"" + fullName_ + "\". " + reason);
 }
 
 void TFileStream::ReadFailed(const std::string& reason) const {
-  throw EReadError("Cannot read file \"" + fullName_ + "\". " + reason);
+  throw ReadError(fullName_, reason);
+}
+
+EReadError ReadError(const std::string& fullName, const std::string& reason) {
+  return EReadError("Cannot read file \"" + fullName + "\". " + reason);
 }

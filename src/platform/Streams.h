@@ -19,12 +19,15 @@ class EFOpenError : public EStreamError {
   using EStreamError::EStreamError;
 };
 
-// The system failed a read or seek of an open file, or the file changed while it was read:
-// Cannot read file "<full name>". <reason>
+// The system failed a read or seek of an open file, the file changed while it was read, or it
+// ended before its size: Cannot read file "<full name>". <reason>
 class EReadError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+
+// The EReadError for a file of this full name, with the reason as the system words it.
+EReadError ReadError(const std::string& fullName, const std::string& reason);
 
 class TStream {
  public:
@@ -36,9 +39,8 @@ class TStream {
   // Reads up to count bytes and returns how many it delivered: fewer only near the end, 0 at
   // the end.
   virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
-  // Raises EReadError for a stream that delivered nothing before reaching the size it had when
-  // its reading began: its bytes were lost, or its size was never true.
-  [[noreturn]] virtual void EndedBeforeItsSize();
+  // What the stream reads, as its errors name it: a file's full name.
+  virtual std::string Name() const = 0;
 };
 
 // A file on disk opened for reading only, never created, and held so that nobody changes it
@@ -61,7 +63,7 @@ class TFileStream final : public TStream {
   std::uint64_t Position() override;
   void Seek(std::uint64_t position) override;
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
-  [[noreturn]] void EndedBeforeItsSize() override;
+  std::string Name() const override { return fullName_; }
 
  private:
   // Reading ahead in pieces much larger than the callers' saves most of the system calls;

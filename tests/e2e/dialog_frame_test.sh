@@ -19,11 +19,13 @@ frame_of() {
   read -r l r t b <<<"$extents"
   echo $((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))
 }
-inside() {
+within_screen() {  # within_screen "LEFT TOP RIGHT BOTTOM"
   local left top right bottom
-  read -r left top right bottom <<<"$2"
-  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1024 ] && [ "$bottom" -le 768 ] ||
-    fail "the $1's frame ($left,$top)-($right,$bottom) reaches past the 1024 x 768 screen"
+  read -r left top right bottom <<<"$1"
+  [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1024 ] && [ "$bottom" -le 768 ]
+}
+inside() {  # inside WHAT "LEFT TOP RIGHT BOTTOM"
+  within_screen "$2" || fail "the $1's frame ($2) reaches past the 1024 x 768 screen"
 }
 
 LANGUAGE= LANG=C.UTF-8 QT_SCALE_FACTOR=2 HOME=$work "$kestrum" >"$work/kestrum.log" 2>&1 &
@@ -37,7 +39,10 @@ dialog=$(xdotool getactivewindow)
 # No portal in this session: the dialog is Qt's own, a window of Kestrum's.
 [ "$(xdotool getwindowpid "$dialog")" = "$kestrum_pid" ] || fail "the dialog is not Kestrum's own"
 wait_for sh -c "xprop -id $dialog _NET_FRAME_EXTENTS | grep -q =" || fail "the dialog has no frame"
-sleep 0.5  # the window manager places it once mapped
+# The window manager places it once mapped, and Kestrum then moves its frame inside: the frame
+# gets there, or the last place it had is the failure.
+dialog_inside() { within_screen "$(frame_of "$dialog")"; }
+wait_for dialog_inside || true
 import -window root "$artefacts/dialog-at-scale-2.png"
 inside dialog "$(frame_of "$dialog")"
 echo "the dialog's frame $(frame_of "$dialog"): inside the 1024 x 768 screen"

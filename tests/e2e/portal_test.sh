@@ -63,11 +63,15 @@ browse() {  # from the file-name field
 browse
 chooser asked "$work/bus.txt" "$work" "所有文件"
 chooser shown "所有文件"
-# Kestrum takes no input while the chooser shows: with the chooser moved off its window, a click
-# on Compute and keys typed there change nothing.
+# Kestrum takes no input while the chooser shows: with the chooser moved off its window, keys
+# typed after a click into the file-name field leave it as it was, and a click on Compute
+# computes nothing (checked once the chooser has gone).
 xdotool windowmove --sync "$dialog" 0 600
-xdotool mousemove --window "$window" 400 58 click 1 sleep 0.2 type xyz
+xdotool mousemove --window "$window" 100 29 click 1 sleep 0.2 type xyz
+xdotool mousemove --window "$window" 400 58 click 1
 sleep 0.5
+/usr/bin/python3 "$here/atspi_window.py" holds 文件名 "请选择需要校验的文件..." ||
+  fail "keys typed while the chooser showed changed the file-name field"
 chooser pick "文本文件"
 import -window root "$artefacts/portal-chooser.png"
 xdotool windowactivate --sync "$dialog" key ctrl+l type --delay 20 "$file"

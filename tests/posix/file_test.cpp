@@ -24,6 +24,7 @@ struct CountingStream : TStream {
   std::uint64_t Size() override { return inner.Size(); }
   std::uint64_t Position() override { return inner.Position(); }
   void Seek(std::uint64_t to) override { inner.Seek(to); }
+  std::string Name() const override { return inner.Name(); }
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
     reads++;
     return inner.Read(buffer, count);

@@ -132,7 +132,7 @@ class Window : public ::testing::Test {
     const int dpi = qt.form->logicalDpiY();
     RecordProperty("dpi", dpi);
     EXPECT_EQ(qt.form->font().pixelSize(), FontPixelsOf8Points(dpi));
-    ExpectUsableLayout(T(qt.form->rect()), SeenControls(), std::to_string(dpi) + " ppi");
+    ExpectUsableLayout(ToTRect(qt.form->rect()), SeenControls(), std::to_string(dpi) + " ppi");
 
     const qreal ratio = qt.form->devicePixelRatioF();
     const QSize pixels = (QSizeF(qt.Image1->size()) * ratio).toSize();
@@ -160,7 +160,7 @@ class Window : public ::testing::Test {
                                                             qt.EditMd5, qt.btnOpen, qt.btnMd5}) {
       const std::string name = control->objectName().toStdString();
       TSeen& one = seen[name];
-      one.place = T(control->geometry());
+      one.place = ToTRect(control->geometry());
       QRect room = control->contentsRect();
       if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QStyleOptionFrame option;
@@ -179,7 +179,7 @@ class Window : public ::testing::Test {
       if (texts.contains(name)) {
         const QFontMetrics metrics(control->font());
         for (const std::string& text : texts.at(name)) {
-          const QString shown = Q(text);
+          const QString shown = ToQt(text);
           one.texts.emplace_back(text,
                                  TRect{0, 0, metrics.horizontalAdvance(shown), metrics.height()});
         }
@@ -208,7 +208,7 @@ TEST_F(Window, StartsWithItsStoredLayout) {
   EXPECT_TRUE(qt.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
   for (const auto& [control, place] : StoredPlaces())
-    EXPECT_EQ(control->geometry(), Q(place)) << control->objectName().toStdString();
+    EXPECT_EQ(control->geometry(), ToQt(place)) << control->objectName().toStdString();
 
   EXPECT_EQ(form.ui.EditFn->Text(), kPrompt);
   EXPECT_EQ(Result(), "校验结果");
@@ -613,7 +613,7 @@ TEST(QtDesktop, AutoSizedPictureScalesWithTheTextHeight) {
     Form form(points);
     const int textHeight = QFontMetrics(QtWidget(&form)->font()).height();
     ASSERT_NE(textHeight, 13) << points;
-    const auto scaled = [&](const TRect& r) { return Q(ScaleByTextHeight(r, textHeight)); };
+    const auto scaled = [&](const TRect& r) { return ToQt(ScaleByTextHeight(r, textHeight)); };
     EXPECT_EQ(QtWidget(form.edit)->geometry(), scaled({16, 19, 337, 21})) << points;
     EXPECT_EQ(QtWidget(form.image)->geometry(), scaled({168, 96, 267, 19})) << points;
     EXPECT_EQ(QtWidget<QLabel>(form.image)->pixmap().size(), scaled({0, 0, 267, 19}).size())

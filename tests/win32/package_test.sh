@@ -218,10 +218,14 @@ $before"
   # Asked, the uninstaller's Cancel leaves everything. (Its confirmation page first: Uninstall.)
   run 32 "$chosen\\uninstall.exe" >/dev/null 2>&1 &
   timeout=600 wait_for xdotool search --onlyvisible --name 'Kestrum Uninstall' || fail "no uninstaller"
-  sleep 1
-  press Return 'Kestrum Uninstall'
-  timeout=600 wait_for windows_named 'Kestrum Uninstall' 2 ||
-    fail "the uninstaller asks nothing while Kestrum runs"
+  # Its page takes keys only once it has made its controls, which X does not show: a Return
+  # before then is lost, so it is pressed until the uninstaller asks (a second window of its
+  # name). One that comes late presses the box's Retry, which asks again.
+  for _ in $(seq 20); do
+    press Return 'Kestrum Uninstall'
+    timeout=50 wait_for windows_named 'Kestrum Uninstall' 2 && break
+  done
+  windows_named 'Kestrum Uninstall' 2 || fail "the uninstaller asks nothing while Kestrum runs"
   import -window root "$artefacts/uninstall-while-kestrum-runs.png"
   xdotool key Escape
   timeout=600 wait_for windows_named 'Kestrum Uninstall' 0 ||

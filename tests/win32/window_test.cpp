@@ -27,6 +27,7 @@
 #include "desktop_support.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
+#include "platform/win32/Wine.h"
 #include "support.h"
 #include "win32/system_text.h"
 
@@ -226,16 +227,16 @@ bool HasIcon(HWND box, HICON icon) {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::ShowWindow(H(&form), SW_SHOWNORMAL);
-    ::SetForegroundWindow(H(&form));
+    ::ShowWindow(WindowOf(&form), SW_SHOWNORMAL);
+    ::SetForegroundWindow(WindowOf(&form));
     // The window manager activates the window in its own time; the window then gives the
     // focus to its first control.
-    ASSERT_TRUE(PumpUntil([&] { return ::IsChild(H(&form), ::GetFocus()); }))
+    ASSERT_TRUE(PumpUntil([&] { return ::IsChild(WindowOf(&form), ::GetFocus()); }))
         << "the window never got the focus";
   }
   void Compute(const std::string& name) {
     form.ui.EditFn->SetText(name);
-    ::SendMessageW(H(form.ui.btnMd5), BM_CLICK, 0, 0);
+    ::SendMessageW(WindowOf(form.ui.btnMd5), BM_CLICK, 0, 0);
     Pump();
   }
   std::string Result() { return form.ui.EditMd5->Text(); }
@@ -247,7 +248,7 @@ class Window : public ::testing::Test {
 TEST_F(Window, ControlsAreTheStoredLayout) {
   const StoredForm stored = ReadLayout(layoutFile);
   ASSERT_EQ(stored.controls.size(), 6u);
-  HWND window = H(&form);
+  HWND window = WindowOf(&form);
   EXPECT_EQ(WindowText(window), stored.caption);
   RECT client;
   ::GetClientRect(window, &client);
@@ -271,7 +272,7 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
   const std::map<std::string, std::string> classes = {
       {"TBevel", "Static"}, {"TImage", "Static"}, {"TEdit", "Edit"}, {"TButton", "Button"}};
   for (const Stored& control : stored.controls) {
-    HWND made = H(created.at(control.name));
+    HWND made = WindowOf(created.at(control.name));
     EXPECT_EQ(ClientBounds(made), control.bounds) << control.name;
     EXPECT_EQ(ClassOf(made), classes.at(control.kind)) << control.name;
     if (control.kind == "TEdit" || control.kind == "TButton") {
@@ -285,8 +286,8 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
 
   // The banner is the 267 x 19 picture from the resources, and the image its size.
   BITMAP banner{};
-  HANDLE picture =
-      reinterpret_cast<HANDLE>(::SendMessageW(H(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0));
+  HANDLE picture = reinterpret_cast<HANDLE>(
+      ::SendMessageW(WindowOf(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0));
   ASSERT_TRUE(picture);
   ::GetObjectW(picture, sizeof banner, &banner);
   EXPECT_EQ(banner.bmWidth, 267);
@@ -296,7 +297,7 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
   std::vector<std::string> order;
   const std::map<HWND, std::string> names = [&] {
     std::map<HWND, std::string> byHandle;
-    for (const auto& [name, control] : created) byHandle[H(control)] = name;
+    for (const auto& [name, control] : created) byHandle[WindowOf(control)] = name;
     return byHandle;
   }();
   HWND stop = ::GetNextDlgTabItem(window, nullptr, FALSE);
@@ -311,7 +312,7 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   LOGFONTW font{};
-  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(WindowOf(form.ui.EditFn), WM_GETFONT, 0, 0)),
                sizeof font, &font);
   EXPECT_EQ(font.lfHeight, -MulDivRounded(11, dpi, 96));
   EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
@@ -319,21 +320,21 @@ TEST_F(Window, ControlsAreTheStoredLayout) {
   // The edits' backgrounds: the window colour, and the button face for the read-only result.
   HDC dc = ::GetDC(window);
   EXPECT_EQ(::SendMessageW(window, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                           reinterpret_cast<LPARAM>(H(form.ui.EditFn))),
+                           reinterpret_cast<LPARAM>(WindowOf(form.ui.EditFn))),
             reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW)));
   EXPECT_EQ(::SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                           reinterpret_cast<LPARAM>(H(form.ui.EditMd5))),
+                           reinterpret_cast<LPARAM>(WindowOf(form.ui.EditMd5))),
             reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE)));
   ::ReleaseDC(window, dc);
 }
 
 TEST_F(Window, FocusStartsInTheFileNameWithItsTextSelected) {
-  EXPECT_EQ(::GetFocus(), H(form.ui.EditFn));
+  EXPECT_EQ(::GetFocus(), WindowOf(form.ui.EditFn));
   DWORD start = 1, end = 0;
-  ::SendMessageW(H(form.ui.EditFn), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+  ::SendMessageW(WindowOf(form.ui.EditFn), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(H(form.ui.EditFn))));
+  EXPECT_EQ(end, static_cast<DWORD>(::GetWindowTextLengthW(WindowOf(form.ui.EditFn))));
 }
 
 TEST_F(Window, ComputeShowsTheNotFoundMessageOrTheCheckCode) {
@@ -362,8 +363,8 @@ TEST_F(Window, InputWaitingDuringComputeIsHandledAfterIt) {
   WriteFile(dir / "waiting.bin", Pattern(5000));
   const std::string name = Utf8(dir / "waiting.bin");
   form.ui.EditFn->SetText(name);
-  const int end = ::GetWindowTextLengthW(H(form.ui.EditFn));
-  ::SendMessageW(H(form.ui.EditFn), EM_SETSEL, end, end);  // the caret at the end
+  const int end = ::GetWindowTextLengthW(WindowOf(form.ui.EditFn));
+  ::SendMessageW(WindowOf(form.ui.EditFn), EM_SETSEL, end, end);  // the caret at the end
   INPUT keys[2] = {};
   for (INPUT& key : keys) {
     key.type = INPUT_KEYBOARD;
@@ -374,8 +375,8 @@ TEST_F(Window, InputWaitingDuringComputeIsHandledAfterIt) {
   // The key has reached this thread's input queue, not yet handled.
   ASSERT_TRUE(PumpUntilQueued(QS_KEY)) << "the key never came";
   // Compute as the button asks for it, the focus staying in the field.
-  HWND button = H(form.ui.btnMd5);
-  ::SendMessageW(H(&form), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+  HWND button = WindowOf(form.ui.btnMd5);
+  ::SendMessageW(WindowOf(&form), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
   EXPECT_EQ(form.ui.EditFn->Text(), name) << "the key was handled inside Compute";
   EXPECT_EQ(Result(), Md5sum(dir / "waiting.bin"));
@@ -408,7 +409,7 @@ TEST_F(Window, FileHeldElsewhereShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(text, "Cannot open file \"" + Utf8(dir / "held.bin") + "\". " +
                       SystemText(ERROR_SHARING_VIOLATION) + ".");
   EXPECT_TRUE(errorIcon);
-  EXPECT_EQ(owner, H(&form));
+  EXPECT_EQ(owner, WindowOf(&form));
   EXPECT_EQ(Result(), kComputing) << "the status stays";
 
   ::CloseHandle(holder);
@@ -447,7 +448,7 @@ std::map<std::string, TSeen> Seen(TFrmKestrum& form) {
   const auto texts = TextsShown();
   std::map<std::string, TSeen> seen;
   for (const auto& [name, control] : created) {
-    HWND window = H(control);
+    HWND window = WindowOf(control);
     TSeen& one = seen[name];
     one.place = ClientBounds(window);
     RECT inner;
@@ -474,7 +475,7 @@ std::map<std::string, TSeen> Seen(TFrmKestrum& form) {
 // each; the same for two windows laid out alike.
 std::string LayoutReport(TFrmKestrum& form) {
   std::ostringstream report;
-  const TRect client = ClientArea(H(&form));
+  const TRect client = ClientArea(WindowOf(&form));
   report << "client " << client.Width << 'x' << client.Height << '\n';
   for (const auto& [name, one] : Seen(form)) {
     report << name << ' ' << ::testing::PrintToString(one.place) << '\n';
@@ -485,17 +486,17 @@ std::string LayoutReport(TFrmKestrum& form) {
 // The layout at a density as a person sees it, in the font of 8 points.
 void ExpectLayoutAt(TFrmKestrum& form, int dpi) {
   LOGFONTW font{};
-  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(H(form.ui.EditFn), WM_GETFONT, 0, 0)),
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(WindowOf(form.ui.EditFn), WM_GETFONT, 0, 0)),
                sizeof font, &font);
   EXPECT_EQ(font.lfHeight, -FontPixelsOf8Points(dpi)) << "at " << dpi;
   EXPECT_EQ(Utf8(std::wstring(font.lfFaceName)), "MS Sans Serif");
-  ExpectUsableLayout(ClientArea(H(&form)), Seen(form), std::to_string(dpi) + " ppi");
+  ExpectUsableLayout(ClientArea(WindowOf(&form)), Seen(form), std::to_string(dpi) + " ppi");
 
-  const TRect banner = ClientBounds(H(form.ui.Image1));
+  const TRect banner = ClientBounds(WindowOf(form.ui.Image1));
   BITMAP drawn{};
-  ::GetObjectW(
-      reinterpret_cast<HANDLE>(::SendMessageW(H(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0)),
-      sizeof drawn, &drawn);
+  ::GetObjectW(reinterpret_cast<HANDLE>(
+                   ::SendMessageW(WindowOf(form.ui.Image1), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+               sizeof drawn, &drawn);
   EXPECT_EQ(drawn.bmWidth, banner.Width) << "the banner drawn at its place's size, at " << dpi;
   EXPECT_EQ(drawn.bmHeight, banner.Height) << "at " << dpi;
 }
@@ -533,33 +534,33 @@ std::string LayoutStartedAt(int dpi) {
 // scaled in proportion, then WM_DPICHANGED with the window's rectangle scaled so.
 TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
   // Where a window of every size lies inside the screen: the system's place is kept as it is.
-  ::SetWindowPos(H(&form), nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ::SetWindowPos(WindowOf(&form), nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   int was = 96;
   for (int dpi : {144, 192, 120}) {
     RECT before;
-    ::GetWindowRect(H(&form), &before);
+    ::GetWindowRect(WindowOf(&form), &before);
     const auto linear = [&](LONG length) { return ::MulDiv(length, dpi, was); };
     was = dpi;
     SIZE asked{linear(before.right - before.left), linear(before.bottom - before.top)};
     SIZE answered = asked;
-    const LRESULT took =
-        ::SendMessageW(H(&form), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&answered));
+    const LRESULT took = ::SendMessageW(WindowOf(&form), WM_GETDPISCALEDSIZE, dpi,
+                                        reinterpret_cast<LPARAM>(&answered));
     RECT suggested{before.left, before.top, before.left + asked.cx, before.top + asked.cy};
-    ::SendMessageW(H(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+    ::SendMessageW(WindowOf(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));
 
     EXPECT_EQ(LayoutReport(form), LayoutStartedAt(dpi)) << "at " << dpi;
     ExpectLayoutAt(form, dpi);
     // The size answered is the frame, at the new density, around the client area it has now.
-    const TRect client = ClientArea(H(&form));
+    const TRect client = ClientArea(WindowOf(&form));
     RECT frame{0, 0, client.Width, client.Height};
-    ::AdjustWindowRectExForDpi(&frame, ::GetWindowLongW(H(&form), GWL_STYLE), FALSE, 0, dpi);
+    ::AdjustWindowRectExForDpi(&frame, ::GetWindowLongW(WindowOf(&form), GWL_STYLE), FALSE, 0, dpi);
     EXPECT_TRUE(took) << "at " << dpi;
     EXPECT_EQ(answered.cx, frame.right - frame.left) << "at " << dpi;
     EXPECT_EQ(answered.cy, frame.bottom - frame.top) << "at " << dpi;
     // The top-left corner that the system chose stays.
     RECT now;
-    ::GetWindowRect(H(&form), &now);
+    ::GetWindowRect(WindowOf(&form), &now);
     EXPECT_EQ(now.left, suggested.left) << "at " << dpi;
     EXPECT_EQ(now.top, suggested.top) << "at " << dpi;
   }
@@ -570,20 +571,21 @@ TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
 // would jump away from the cursor. Outside the move loop (a density changed in the display
 // settings) it is kept inside the work area.
 TEST_F(Window, DensityChangeWhileDraggedKeepsTheWindowUnderTheCursor) {
-  const TRect area = MonitorWorkArea(::MonitorFromWindow(H(&form), MONITOR_DEFAULTTONEAREST));
+  const TRect area =
+      MonitorWorkArea(::MonitorFromWindow(WindowOf(&form), MONITOR_DEFAULTTONEAREST));
   // What the system sends, with the window's top-left corner suggested near the right edge.
   const auto changeTo = [&](int dpi) {
     SIZE size{};
-    ::SendMessageW(H(&form), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
+    ::SendMessageW(WindowOf(&form), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
     const LONG left = area.Left + area.Width - 200, top = area.Top + 100;
     RECT suggested{left, top, left + size.cx, top + size.cy};
-    ::SendMessageW(H(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+    ::SendMessageW(WindowOf(&form), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));
     RECT now;
-    ::GetWindowRect(H(&form), &now);
+    ::GetWindowRect(WindowOf(&form), &now);
     return std::pair{suggested, now};
   };
-  ::SendMessageW(H(&form), WM_ENTERSIZEMOVE, 0, 0);
+  ::SendMessageW(WindowOf(&form), WM_ENTERSIZEMOVE, 0, 0);
   for (int dpi : {120, 144, 192}) {
     const auto [suggested, now] = changeTo(dpi);
     EXPECT_EQ(now.left, suggested.left) << "at " << dpi;
@@ -591,7 +593,7 @@ TEST_F(Window, DensityChangeWhileDraggedKeepsTheWindowUnderTheCursor) {
     EXPECT_GT(now.right, area.Left + area.Width) << "the place suggested reaches past the edge";
     ExpectLayoutAt(form, dpi);
   }
-  ::SendMessageW(H(&form), WM_EXITSIZEMOVE, 0, 0);
+  ::SendMessageW(WindowOf(&form), WM_EXITSIZEMOVE, 0, 0);
   const auto [suggested, now] = changeTo(144);
   EXPECT_LE(now.right, area.Left + area.Width) << "after the drag: kept inside the work area";
   EXPECT_EQ(now.top, suggested.top);
@@ -616,7 +618,7 @@ TEST_F(Window, ScreenReadersHearTheNamesOfTheLayout) {
        {static_cast<const TControl*>(form.ui.EditFn), static_cast<const TControl*>(form.ui.EditMd5),
         static_cast<const TControl*>(form.ui.Image1),
         static_cast<const TControl*>(form.ui.btnOpen)}) {
-    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(H(control)));
+    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(WindowOf(control)));
   }
   const std::string heard = Output(command);
   EXPECT_EQ(heard, "文件名\r\n校验结果\r\nKestrum 横幅\r\n浏览...\r\n");
@@ -724,7 +726,8 @@ class Browse : public Window {
       ::GetWindowRect(modal, &r);
       seen.placed = {r.left, r.top, r.right - r.left, r.bottom - r.top};
       seen.itemBased = ::FindWindowExW(modal, nullptr, L"ExplorerBrowserControl", nullptr);
-      seen.othersDisabled = !::IsWindowEnabled(H(&form)) && !::IsWindowEnabled(H(&other));
+      seen.othersDisabled =
+          !::IsWindowEnabled(WindowOf(&form)) && !::IsWindowEnabled(WindowOf(&other));
       if (pickFilter) {
         ::SendDlgItemMessageW(modal, kFilterBox, CB_SETCURSEL, pickFilter - 1, 0);
         // What the box tells its dialog when a person picks an entry.
@@ -734,16 +737,16 @@ class Browse : public Window {
       if (!name.empty()) ::SetDlgItemTextW(modal, kNameBox, Wide(name).c_str());
       ::PostMessageW(modal, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
     });
-    ::SendMessageW(H(form.ui.btnOpen), BM_CLICK, 0, 0);
+    ::SendMessageW(WindowOf(form.ui.btnOpen), BM_CLICK, 0, 0);
     Pump();
     EXPECT_TRUE(dialog.Came());
-    EXPECT_TRUE(::IsWindowEnabled(H(&form)) && ::IsWindowEnabled(H(&other)))
+    EXPECT_TRUE(::IsWindowEnabled(WindowOf(&form)) && ::IsWindowEnabled(WindowOf(&other)))
         << "the windows are enabled again";
     return seen;
   }
   void SetUp() override {
     Window::SetUp();
-    ::ShowWindow(H(&other), SW_SHOWNOACTIVATE);  // another window of the program
+    ::ShowWindow(WindowOf(&other), SW_SHOWNOACTIVATE);  // another window of the program
   }
 
   TForm other;
@@ -771,7 +774,7 @@ TEST_F(Browse, FillsInTheChosenPathAndRemembersItsChoices) {
   // Centred across the monitor, a third of the free height above.
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  ::GetMonitorInfoW(::MonitorFromWindow(H(&form), MONITOR_DEFAULTTONEAREST), &monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(WindowOf(&form), MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
   EXPECT_NEAR(seen.placed.Left, work.left + (work.right - work.left - seen.placed.Width) / 2, 1);
   EXPECT_NEAR(seen.placed.Top, work.top + (work.bottom - work.top - seen.placed.Height) / 3, 1);

@@ -88,7 +88,7 @@ class FormWidget : public QWidget {
  protected:
   bool event(QEvent* event) override {
     if (event->type() == QEvent::ScreenChangeInternal && laidOut) {
-      setFixedSize(Q(form_.Rescale()).size());
+      setFixedSize(ToQt(form_.Rescale()).size());
     }
     return QWidget::event(event);
   }
@@ -112,9 +112,9 @@ QWidget* Parent(TForm& owner) {
 
 // Places a new control and gives it what every kind takes from the layout.
 void Name(QWidget* widget, const TControlSettings& settings) {
-  widget->setObjectName(Q(settings.Name));
-  widget->setGeometry(Q(settings.Bounds));
-  if (!settings.AccessibleName.empty()) widget->setAccessibleName(Q(settings.AccessibleName));
+  widget->setObjectName(ToQt(settings.Name));
+  widget->setGeometry(ToQt(settings.Bounds));
+  if (!settings.AccessibleName.empty()) widget->setAccessibleName(ToQt(settings.AccessibleName));
 }
 
 // Qt clicks a button by Enter only in dialogs; ours take it everywhere, as Space.
@@ -202,7 +202,7 @@ int FormDpi(const TForm& form) {
 }
 
 QFont Font(const std::string& family, int pixels) {
-  QFont font(Q(family));
+  QFont font(ToQt(family));
   font.setPixelSize(pixels);
   return font;
 }
@@ -218,7 +218,7 @@ int SetFont(TForm& form, const std::string& family, int pixels) {
 }
 
 TRect PictureSize(const std::string& resource) {
-  return T(QPixmap(Q(resource)).rect());
+  return ToTRect(QPixmap(ToQt(resource)).rect());
 }
 
 void ShowPicture(TImage& image, const std::string& resource, int designedHeight, int width,
@@ -227,7 +227,7 @@ void ShowPicture(TImage& image, const std::string& resource, int designedHeight,
   auto* label = QtWidget<QLabel>(&image);
   const qreal ratio = label->devicePixelRatioF();
   const QSize pixels = (QSizeF(width, height) * ratio).toSize();
-  QPixmap picture(Q(PictureAt(resource, designedHeight, pixels.height())));
+  QPixmap picture(ToQt(PictureAt(resource, designedHeight, pixels.height())));
   if (picture.size() != pixels) {
     picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
@@ -236,7 +236,7 @@ void ShowPicture(TImage& image, const std::string& resource, int designedHeight,
 }
 
 void Place(TControl& control, const TRect& bounds) {
-  QtWidget(&control)->setGeometry(Q(bounds));
+  QtWidget(&control)->setGeometry(ToQt(bounds));
 }
 
 void OrderTabStops(TForm&, const std::vector<TControl*>& order) {
@@ -253,8 +253,8 @@ void OrderTabStops(TForm&, const std::vector<TControl*>& order) {
 
 void SetCaption(TForm& form, const std::string& caption, const std::string& icon) {
   QWidget* window = QtWidget(&form);
-  window->setWindowTitle(Q(caption));
-  if (!icon.empty()) window->setWindowIcon(QIcon(Q(icon)));
+  window->setWindowTitle(ToQt(caption));
+  if (!icon.empty()) window->setWindowIcon(QIcon(ToQt(icon)));
 }
 
 void MoveTo(TForm& form, int x, int y) {
@@ -264,7 +264,7 @@ void MoveTo(TForm& form, int x, int y) {
 TRect WorkArea(int x, int y) {
   QScreen* monitor = QGuiApplication::screenAt({x, y});
   if (!monitor) monitor = QGuiApplication::primaryScreen();
-  return T(monitor->availableGeometry());
+  return ToTRect(monitor->availableGeometry());
 }
 
 TRect FrameAround(const TForm&, const TRect& client) {
@@ -273,7 +273,7 @@ TRect FrameAround(const TForm&, const TRect& client) {
 
 void PlaceClient(TForm& form, const TRect& client) {
   auto* window = QtWidget<FormWidget>(&form);
-  window->setGeometry(Q(client));
+  window->setGeometry(ToQt(client));
   window->setFixedSize(window->size());
   window->laidOut = true;
 }
@@ -281,7 +281,7 @@ void PlaceClient(TForm& form, const TRect& client) {
 }  // namespace backend
 
 TForm::TForm() {
-  N().widget = new FormWidget(*this);
+  Backend().widget = new FormWidget(*this);
 }
 
 TForm::~TForm() {
@@ -293,17 +293,17 @@ TBevel::TBevel(TForm& owner, const TControlSettings& settings) {
   frame->setFrameShape(QFrame::Box);
   frame->setFrameShadow(QFrame::Sunken);
   Name(frame, settings);
-  N().widget = frame;
+  Backend().widget = frame;
 }
 
 TImage::TImage(TForm& owner, const TControlSettings& settings) {
   auto* label = new QLabel(Parent(owner));
   Name(label, settings);  // the picture comes with the layout
-  N().widget = label;
+  Backend().widget = label;
 }
 
 TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
-  auto* edit = new QLineEdit(Q(settings.Text), Parent(owner));
+  auto* edit = new QLineEdit(ToQt(settings.Text), Parent(owner));
   Name(edit, settings);
   edit->setReadOnly(settings.ReadOnly);
   QPalette colours = edit->palette();
@@ -311,7 +311,7 @@ TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
                    QApplication::palette(edit).color(
                        settings.Color == TColor::clBtnFace ? QPalette::Window : QPalette::Base));
   edit->setPalette(colours);
-  N().widget = edit;
+  Backend().widget = edit;
 }
 
 std::string TEdit::Text() const {
@@ -319,12 +319,12 @@ std::string TEdit::Text() const {
 }
 
 void TEdit::SetText(const std::string& text) {
-  QtWidget<QLineEdit>(this)->setText(Q(text));
+  QtWidget<QLineEdit>(this)->setText(ToQt(text));
 }
 
 TButton::TButton(TForm& owner, const TControlSettings& settings) {
-  auto* button = new PushButton(Q(settings.Text), Parent(owner));
+  auto* button = new PushButton(ToQt(settings.Text), Parent(owner));
   Name(button, settings);
   QObject::connect(button, &QAbstractButton::clicked, [this] { Click(); });
-  N().widget = button;
+  Backend().widget = button;
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include "platform/DesktopRules.h"
 #include "platform/qt/Filters.h"
 #include "platform/qt/Portal.h"
 #include "platform/qt/QtDesktop.h"
@@ -38,7 +39,7 @@ class KeepFrameInside : public QObject {
     const QSize excess = (window->frameGeometry().size() - area_.size()).expandedTo({0, 0});
     if (!excess.isNull()) window->resize(window->size() - excess);
     const QRect frame = window->frameGeometry();
-    const TRect kept = KeepInside(T(frame), T(area_));
+    const TRect kept = KeepInside(ToTRect(frame), ToTRect(area_));
     if (kept.Left != frame.x() || kept.Top != frame.y()) window->move(kept.Left, kept.Top);
     return false;
   }
@@ -52,8 +53,8 @@ class KeepFrameInside : public QObject {
 void TApplication::ShowException(const std::string& message) {
   QWidget* owner = QApplication::activeWindow();
   if (!owner && MainForm()) owner = QtWidget(MainForm());
-  QMessageBox box(QMessageBox::Critical, Q(Title()), Q(WithFullStop(message)), QMessageBox::Ok,
-                  owner);
+  QMessageBox box(QMessageBox::Critical, ToQt(Title()), ToQt(WithFullStop(message)),
+                  QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);  // a file name is never markup
   box.exec();
 }
@@ -62,7 +63,7 @@ bool TOpenDialog::Execute() {
   QWidget* owner = QtWidget(owner_);
   // The chosen file's folder, or the current one until a file is chosen (or when what was chosen
   // is no local file).
-  const QFileInfo chosen(Q(FileName));
+  const QFileInfo chosen(ToQt(FileName));
   const QString folder = chosen.isAbsolute() ? chosen.absolutePath() : QDir::currentPath();
   if (const auto answer = AskDesktopChooser({folder, FilterEntries(Filter), FilterIndex, owner})) {
     if (!*answer) return false;
@@ -85,7 +86,7 @@ bool TOpenDialog::Execute() {
   if (FileName.empty()) {
     dialog.setDirectory(QDir::currentPath());
   } else {
-    dialog.selectFile(Q(FileName));
+    dialog.selectFile(ToQt(FileName));
   }
 
   // Two thirds of the monitor's work area (at least what the dialog asks for), room enough for
@@ -99,8 +100,9 @@ bool TOpenDialog::Execute() {
   const QSize size = dialog.sizeHint().expandedTo(area.size() * 2 / 3).boundedTo(room);
   dialog.setMaximumSize(room);
   dialog.resize(size);
-  const TRect frame = CentredInArea(
-      {0, 0, size.width() + decoration.width(), size.height() + decoration.height()}, T(area));
+  const TRect frame =
+      CentredInArea({0, 0, size.width() + decoration.width(), size.height() + decoration.height()},
+                    ToTRect(area));
   dialog.move(frame.Left, frame.Top);  // a widget's move places its frame
   new KeepFrameInside(&dialog, area);  // the dialog's own frame may be larger than the owner's
   // The size, type and date columns widen to what they show in each folder listed: Qt sizes

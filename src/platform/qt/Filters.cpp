@@ -6,7 +6,7 @@
 using namespace Qt::StringLiterals;
 
 QStringList QtPatterns(const TFilterEntry& entry) {
-  QStringList patterns = Q(entry.Patterns).split(u';', Qt::SkipEmptyParts);
+  QStringList patterns = ToQt(entry.Patterns).split(u';', Qt::SkipEmptyParts);
   for (QString& pattern : patterns) {
     if (pattern == u"*.*") pattern = u"*"_s;
   }
@@ -16,7 +16,7 @@ QStringList QtPatterns(const TFilterEntry& entry) {
 QStringList QtNameFilters(const std::string& filter) {
   QStringList filters;
   for (const TFilterEntry& entry : FilterEntries(filter)) {
-    filters << QStringLiteral("%1 (%2)").arg(Q(entry.Text), QtPatterns(entry).join(u' '));
+    filters << QStringLiteral("%1 (%2)").arg(ToQt(entry.Text), QtPatterns(entry).join(u' '));
   }
   return filters;
 }

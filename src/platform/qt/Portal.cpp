@@ -145,7 +145,7 @@ QString ParentWindow(QWidget* owner) {
 QList<PortalFilter> PortalFilters(const std::vector<TFilterEntry>& entries) {
   QList<PortalFilter> filters;
   for (const TFilterEntry& entry : entries) {
-    PortalFilter portal{Q(entry.Text), {}};
+    PortalFilter portal{ToQt(entry.Text), {}};
     for (const QString& pattern : QtPatterns(entry))
       portal.patterns.push_back({kGlobPattern, pattern});
     filters.push_back(portal);

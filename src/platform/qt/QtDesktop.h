@@ -14,14 +14,14 @@ Widget* QtWidget(const TControl* control) {
   return static_cast<Widget*>(static_cast<QWidget*>(control->Handle()));
 }
 
-inline QString Q(const std::string& text) {
+inline QString ToQt(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-inline QRect Q(const TRect& r) {
+inline QRect ToQt(const TRect& r) {
   return {r.Left, r.Top, r.Width, r.Height};
 }
 
-inline TRect T(const QRect& r) {
+inline TRect ToTRect(const QRect& r) {
   return {r.x(), r.y(), r.width(), r.height()};
 }

@@ -13,6 +13,7 @@
 #include "platform/Backend.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
+#include "platform/win32/Wine.h"
 
 #ifndef WM_GETDPISCALEDSIZE
 #define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 on
@@ -43,7 +44,7 @@ bool IsForm(HWND window) {
 // and a frame at a given density (Windows 10 1607 on). Before, the system's one density holds
 // everywhere.
 template <class Function>
-Function* Call(const wchar_t* library, const char* name) {
+Function* LoadSystemFunction(const wchar_t* library, const char* name) {
   HMODULE module = ::GetModuleHandleW(library);
   if (!module) module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   return module
@@ -51,10 +52,11 @@ Function* Call(const wchar_t* library, const char* name) {
              : nullptr;
 }
 const auto adjustWindowRectExForDpi =
-    Call<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>(L"user32", "AdjustWindowRectExForDpi");
+    LoadSystemFunction<BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT)>(L"user32",
+                                                                     "AdjustWindowRectExForDpi");
 // MDT_EFFECTIVE_DPI is 0.
 const auto getDpiForMonitor =
-    Call<HRESULT WINAPI(HMONITOR, int, UINT*, UINT*)>(L"shcore", "GetDpiForMonitor");
+    LoadSystemFunction<HRESULT WINAPI(HMONITOR, int, UINT*, UINT*)>(L"shcore", "GetDpiForMonitor");
 
 int SystemDpi() {
   HDC screen = ::GetDC(nullptr);
@@ -81,7 +83,7 @@ TRect FrameAt(const TRect& c, int dpi) {
   } else {
     ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
   }
-  return T(frame);
+  return ToTRect(frame);
 }
 
 HFONT MakeFont(const std::string& family, int pixels) {
@@ -125,8 +127,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORSTATIC:
       // An edit's background is the layout's colour; a read-only one asks as a static does.
       if (const TControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
-          control && control->N().coloured) {
-        const int index = control->N().color == TColor::clBtnFace ? COLOR_BTNFACE : COLOR_WINDOW;
+          control && control->Backend().coloured) {
+        const int index =
+            control->Backend().color == TColor::clBtnFace ? COLOR_BTNFACE : COLOR_WINDOW;
         ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(index));
         ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(index));
@@ -138,9 +141,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (!form) break;
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = ::GetFocus();
-        if (focus && ::IsChild(window, focus)) form->N().focus = focus;
+        if (focus && ::IsChild(window, focus)) form->Backend().focus = focus;
       } else {
-        HWND saved = form->N().focus;
+        HWND saved = form->Backend().focus;
         if (saved && ::IsWindow(saved)) {
           ::SetFocus(saved);
         } else {
@@ -163,18 +166,20 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
       // The system's move loop, in which a density change comes while the person drags.
-      if (form) form->N().dragged = message == WM_ENTERSIZEMOVE;
+      if (form) form->Backend().dragged = message == WM_ENTERSIZEMOVE;
       break;
     case WM_DPICHANGED:
       // Moved to a monitor of another density, or the density changed: laid out again for it.
       if (!form) break;
-      form->N().dpi = HIWORD(wParam);
-      form->DensityChanged(T(*reinterpret_cast<const RECT*>(lParam)), form->N().dragged);
+      form->Backend().dpi = HIWORD(wParam);
+      form->DensityChanged(ToTRect(*reinterpret_cast<const RECT*>(lParam)),
+                           form->Backend().dragged);
       return 0;
     case WM_CLOSE:
       // The form is destroyed with its object; closing the main one ends the message loop.
       ::ShowWindow(window, SW_HIDE);
-      if (Application->MainForm() && H(Application->MainForm()) == window) ::PostQuitMessage(0);
+      if (Application->MainForm() && WindowOf(Application->MainForm()) == window)
+        ::PostQuitMessage(0);
       return 0;
   }
   return ::DefWindowProcW(window, message, wParam, lParam);
@@ -225,16 +230,16 @@ HWND CreateControl(TControl* control, TForm& owner, const wchar_t* kind, DWORD s
   const TRect& b = settings.Bounds;
   if (!settings.AccessibleName.empty() && kind == std::wstring_view(L"EDIT")) {
     // Screen readers name an edit by the label just before it, which needs not show.
-    control->N().label = ::CreateWindowExW(0, L"STATIC", Wide(settings.AccessibleName).c_str(),
-                                           WS_CHILD | SS_NOPREFIX, b.Left, b.Top, 0, 0, H(&owner),
-                                           nullptr, Instance(), nullptr);
+    control->Backend().label = ::CreateWindowExW(
+        0, L"STATIC", Wide(settings.AccessibleName).c_str(), WS_CHILD | SS_NOPREFIX, b.Left, b.Top,
+        0, 0, WindowOf(&owner), nullptr, Instance(), nullptr);
   }
   HWND window = ::CreateWindowExW(
       extended, kind, Wide(settings.Text).c_str(), WS_CHILD | WS_VISIBLE | style, b.Left, b.Top,
-      b.Width, b.Height, H(&owner), reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+      b.Width, b.Height, WindowOf(&owner), reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
       Instance(), nullptr);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-  if (HFONT font = owner.N().font) {
+  if (HFONT font = owner.Backend().font) {
     ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   return window;
@@ -259,8 +264,8 @@ namespace backend {
 
 int FormDpi(const TForm& form) {
   // Until the system says otherwise (WM_DPICHANGED), the density of the monitor it stands on.
-  if (!form.N().dpi) form.N().dpi = MonitorDpi(H(&form));
-  return form.N().dpi;
+  if (!form.Backend().dpi) form.Backend().dpi = MonitorDpi(WindowOf(&form));
+  return form.Backend().dpi;
 }
 
 int TextHeight(const std::string& family, int pixels) {
@@ -272,18 +277,18 @@ int TextHeight(const std::string& family, int pixels) {
 
 int SetFont(TForm& form, const std::string& family, int pixels) {
   HFONT font = MakeFont(family, pixels);
-  HWND window = H(&form);
+  HWND window = WindowOf(&form);
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
-  if (form.N().font) ::DeleteObject(form.N().font);
-  form.N().font = font;
+  if (form.Backend().font) ::DeleteObject(form.Backend().font);
+  form.Backend().font = font;
   return FontTextHeight(font);
 }
 
 void Place(TControl& control, const TRect& b) {
-  ::SetWindowPos(H(&control), nullptr, b.Left, b.Top, b.Width, b.Height,
+  ::SetWindowPos(WindowOf(&control), nullptr, b.Left, b.Top, b.Width, b.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -292,7 +297,7 @@ void OrderTabStops(TForm&, const std::vector<TControl*>& order) {
   // edit's label stays just before it.
   HWND after = HWND_TOP;
   for (const TControl* stop : order) {
-    for (HWND window : {stop->N().label, H(stop)}) {
+    for (HWND window : {stop->Backend().label, WindowOf(stop)}) {
       if (!window) continue;
       ::SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       after = window;
@@ -302,11 +307,11 @@ void OrderTabStops(TForm&, const std::vector<TControl*>& order) {
 
 void SetCaption(TForm& form, const std::string& caption, const std::string&) {
   // The icon is the window class's, from the resources.
-  ::SetWindowTextW(H(&form), Wide(caption).c_str());
+  ::SetWindowTextW(WindowOf(&form), Wide(caption).c_str());
 }
 
 void MoveTo(TForm& form, int x, int y) {
-  ::SetWindowPos(H(&form), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(WindowOf(&form), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TRect WorkArea(int x, int y) {
@@ -318,32 +323,14 @@ TRect FrameAround(const TForm& form, const TRect& client) {
 }
 
 void PlaceClient(TForm& form, const TRect& client) {
-  HWND window = H(&form);
-  TRect frame = FrameAround(form, client);
+  HWND window = WindowOf(&form);
+  const TRect frame = FrameAround(form, client);
   ::SetWindowPos(window, nullptr, frame.Left, frame.Top, frame.Width, frame.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-  if (UnderWine()) {
-    // Wine draws every frame at the system's density, whatever the window's: the window is
-    // sized again so that the client area gets its size.
-    RECT got;
-    ::GetClientRect(window, &got);
-    frame.Width += client.Width - got.right;
-    frame.Height += client.Height - got.bottom;
-    ::SetWindowPos(window, nullptr, 0, 0, frame.Width, frame.Height,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (UnderWine()) wine::SizeClientAgain(window, client);
 }
 
 }  // namespace backend
-
-bool IsWine(HMODULE ntdll) {
-  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-}
-
-bool UnderWine() {
-  static const bool wine = IsWine(::GetModuleHandleW(L"ntdll"));
-  return wine;
-}
 
 namespace {
 
@@ -364,7 +351,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
-  HWND main = H(MainForm());
+  HWND main = WindowOf(MainForm());
   ::ShowWindow(main, ShowRequest());
   ::UpdateWindow(main);
   MSG message;
@@ -398,12 +385,12 @@ std::string TApplication::Title() const {
 
 TForm::TForm() {
   // The size and place come with the layout; until then the window is hidden.
-  N().window = ::CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                                 nullptr, nullptr, Instance(), nullptr);
-  ::SetWindowLongPtrW(N().window, GWLP_USERDATA,
+  Backend().window = ::CreateWindowExW(0, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       0, 0, nullptr, nullptr, Instance(), nullptr);
+  ::SetWindowLongPtrW(Backend().window, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(static_cast<TControl*>(this)));
   // The size cannot change: the system menu says so from the start, not only once it is opened.
-  HMENU menu = ::GetSystemMenu(N().window, FALSE);
+  HMENU menu = ::GetSystemMenu(Backend().window, FALSE);
   ::EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
   ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
 }
@@ -411,39 +398,39 @@ TForm::TForm() {
 TForm::~TForm() {
   // The controls go first, while the form's window and font are still theirs.
   controls_.clear();
-  ::SetWindowLongPtrW(N().window, GWLP_USERDATA, 0);
+  ::SetWindowLongPtrW(Backend().window, GWLP_USERDATA, 0);
 }
 
 TBevel::TBevel(TForm& owner, const TControlSettings& settings) {
-  N().window = CreateControl(this, owner, L"STATIC", SS_ETCHEDFRAME, 0, settings);
+  Backend().window = CreateControl(this, owner, L"STATIC", SS_ETCHEDFRAME, 0, settings);
 }
 
 TImage::TImage(TForm& owner, const TControlSettings& settings) {
   // The picture is drawn at the control's size, which the layout gives it.
-  N().window = CreateControl(this, owner, L"STATIC", SS_BITMAP | SS_REALSIZECONTROL, 0,
-                             {.Bounds = settings.Bounds});
+  Backend().window = CreateControl(this, owner, L"STATIC", SS_BITMAP | SS_REALSIZECONTROL, 0,
+                                   {.Bounds = settings.Bounds});
   // A screen reader names a picture by its window's text. Set past the static control, which
   // would take a picture's text for the name of a resource to show.
-  ::DefWindowProcW(N().window, WM_SETTEXT, 0,
+  ::DefWindowProcW(Backend().window, WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(Wide(settings.AccessibleName).c_str()));
 }
 
 TEdit::TEdit(TForm& owner, const TControlSettings& settings) {
-  N().window = CreateControl(this, owner, L"EDIT",
-                             WS_TABSTOP | ES_AUTOHSCROLL | (settings.ReadOnly ? ES_READONLY : 0),
-                             WS_EX_CLIENTEDGE, settings);
-  N().coloured = true;
-  N().color = settings.Color;
+  Backend().window = CreateControl(
+      this, owner, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | (settings.ReadOnly ? ES_READONLY : 0),
+      WS_EX_CLIENTEDGE, settings);
+  Backend().coloured = true;
+  Backend().color = settings.Color;
 }
 
 std::string TEdit::Text() const {
-  return WindowText(H(this));
+  return WindowText(WindowOf(this));
 }
 
 void TEdit::SetText(const std::string& text) {
-  ::SetWindowTextW(H(this), Wide(text).c_str());
+  ::SetWindowTextW(WindowOf(this), Wide(text).c_str());
 }
 
 TButton::TButton(TForm& owner, const TControlSettings& settings) {
-  N().window = CreateControl(this, owner, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, settings);
+  Backend().window = CreateControl(this, owner, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, settings);
 }

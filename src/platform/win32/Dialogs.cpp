@@ -3,7 +3,6 @@
 // wants them, through user32, comdlg32, comctl32, ole32 and shell32.
 #include <windows.h>
 // After windows.h, which they need.
-#include <commctrl.h>
 #include <commdlg.h>
 #include <shobjidl.h>
 
@@ -13,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DesktopRules.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
+#include "platform/win32/Wine.h"
 
 namespace {
 
@@ -57,71 +58,9 @@ void Centre(HWND dialog) {
   HWND owner = ::GetWindow(dialog, GW_OWNER);
   const TRect area =
       MonitorWorkArea(::MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST));
-  const TRect place = CentredInArea(T(frame), area);
+  const TRect place = CentredInArea(ToTRect(frame), area);
   ::SetWindowPos(dialog, nullptr, place.Left, place.Top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Under Wine, a message box wider than its monitor's work area (a long path has no space to
-// break at, and Wine's boxes then grow to the whole line, where Windows wraps) is narrowed to the
-// work area: its text breaks inside words, as an edit control's does, and the box grows downwards
-// to hold it. The text itself, and so what Ctrl+C copies, stays as it was.
-void FitBoxToWorkArea(HWND box) {
-  RECT frame;
-  ::GetWindowRect(box, &frame);
-  const TRect area = MonitorWorkArea(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST));
-  const int excess = frame.right - frame.left - area.Width;
-  HWND text = ::GetDlgItem(box, 0xFFFF);  // the message box's text
-  if (excess <= 0 || !text) return;
-  RECT place;
-  ::GetWindowRect(text, &place);
-  ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
-  const int width = std::max(1, static_cast<int>(place.right - place.left) - excess);
-  ::SetWindowLongW(text, GWL_STYLE, ::GetWindowLongW(text, GWL_STYLE) | SS_EDITCONTROL);
-  HDC dc = ::GetDC(text);
-  HGDIOBJ before =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
-  const std::wstring shown = Wide(WindowText(text));
-  RECT needed{0, 0, width, 0};
-  ::DrawTextW(dc, shown.c_str(), -1, &needed,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-  ::SelectObject(dc, before);
-  ::ReleaseDC(text, dc);
-  const int grow = std::max(0, static_cast<int>(needed.bottom - (place.bottom - place.top)));
-  ::SetWindowPos(text, nullptr, 0, 0, width, place.bottom - place.top + grow,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  // The buttons move to the middle of the narrower box and below the taller text.
-  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsButton(child)) continue;
-    RECT button;
-    ::GetWindowRect(child, &button);
-    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
-    ::SetWindowPos(child, nullptr, button.left - excess / 2, button.top + grow, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  const TRect size{0, 0, area.Width, frame.bottom - frame.top + grow};
-  ::SetWindowPos(box, nullptr, area.Left, area.Top + std::max(0, area.Height - size.Height) / 2,
-                 size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The box is fitted once it has laid itself out and shows: Wine places the box's buttons only
-// after the box is first activated. A message posted on activation arrives in its modal loop.
-const UINT kFitBox = ::RegisterWindowMessageW(L"Kestrum.FitBox");
-
-LRESULT CALLBACK FitWhenShown(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                              DWORD_PTR) {
-  if (message == kFitBox) {
-    FitBoxToWorkArea(box);
-    ::RemoveWindowSubclass(box, FitWhenShown, id);
-    return 0;
-  }
-  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(box, FitWhenShown, id);
-  return ::DefSubclassProc(box, message, wParam, lParam);
-}
-
-void FitToWorkArea(HWND box) {
-  ::SetWindowSubclass(box, FitWhenShown, 1, 0);
-  ::PostMessageW(box, kFitBox, 0, 0);
 }
 
 // Keeps the program's other windows disabled while a modal window shows (the system's dialog
@@ -171,45 +110,6 @@ std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// The dialog and where a name confirmed past it goes.
-struct LongNames {
-  IFileOpenDialog* dialog;
-  std::optional<std::wstring>* taken;
-};
-
-// Wine's item dialog makes the chosen path in a buffer of MAX_PATH characters and overruns it,
-// ending the program, when the path is longer. Under Wine such a name is taken here when it is
-// confirmed, before the dialog sees it: joined to the folder shown and made absolute, and the
-// dialog closed as confirmed. A folder's name is left to the dialog, which opens it.
-LRESULT CALLBACK TakeLongNames(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR data) {
-  const auto& names = *reinterpret_cast<const LongNames*>(data);
-  wchar_t* typed = nullptr;
-  if (message == WM_COMMAND && LOWORD(wParam) == IDOK &&
-      SUCCEEDED(names.dialog->GetFileName(&typed)) && typed) {
-    std::wstring name = typed;
-    ::CoTaskMemFree(typed);
-    const bool absolute = name.starts_with(L"\\") || (name.size() > 1 && name[1] == L':');
-    Com<IShellItem> folder;
-    wchar_t* shown = nullptr;
-    if (!absolute && SUCCEEDED(names.dialog->GetFolder(&folder)) &&
-        SUCCEEDED(folder->GetDisplayName(SIGDN_FILESYSPATH, &shown))) {
-      name = std::wstring(shown) + L"\\" + name;
-      ::CoTaskMemFree(shown);
-    }
-    name = FullPathName(name);
-    const DWORD attributes = ::GetFileAttributesW(SystemName(name).c_str());
-    if (name.size() >= MAX_PATH &&
-        (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
-      *names.taken = name;
-      names.dialog->Close(S_OK);
-      return 0;
-    }
-  }
-  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, TakeLongNames, id);
-  return ::DefSubclassProc(window, message, wParam, lParam);
-}
-
 // The item-based dialog of Windows Vista and later; nullopt when it cannot be created.
 std::optional<bool> ExecuteItemDialog(TOpenDialog& dialog, HWND owner) {
   Com<IFileOpenDialog> open;
@@ -243,13 +143,11 @@ std::optional<bool> ExecuteItemDialog(TOpenDialog& dialog, HWND owner) {
   if (!dialog.FileName.empty()) open->SetFileName(name.c_str());
 
   OtherWindowsDisabled others(owner);
-  std::optional<std::wstring> taken;
-  LongNames names{open.p, &taken};
+  std::optional<std::wstring> taken;  // stays empty on Windows
+  wine::LongNames names{open.p, &taken};
   OnNextActivation centre([&names](HWND shown) {
     Centre(shown);
-    if (UnderWine()) {
-      ::SetWindowSubclass(shown, TakeLongNames, 1, reinterpret_cast<DWORD_PTR>(&names));
-    }
+    if (UnderWine()) wine::TakeLongNames(shown, &names);
   });
   const HRESULT result = open->Show(owner);
   if (taken) {
@@ -296,9 +194,9 @@ bool ExecuteCommonDialog(TOpenDialog& dialog, HWND owner) {
 
 void TApplication::ShowException(const std::string& message) {
   HWND owner = ::GetActiveWindow();
-  if (!owner && MainForm()) owner = H(MainForm());
+  if (!owner && MainForm()) owner = WindowOf(MainForm());
   std::optional<OnNextActivation> fit;
-  if (UnderWine()) fit.emplace(FitToWorkArea);
+  if (UnderWine()) fit.emplace(wine::FitBoxToWorkArea);
   ::MessageBoxW(owner, Wide(WithFullStop(message)).c_str(), Wide(Title()).c_str(),
                 MB_OK | MB_ICONERROR);
 }
@@ -312,7 +210,7 @@ std::wstring Win32Filter(const std::string& filter) {
 }
 
 bool TOpenDialog::Execute() {
-  HWND owner = H(owner_);
+  HWND owner = WindowOf(owner_);
   if (const std::optional<bool> confirmed = ExecuteItemDialog(*this, owner)) return *confirmed;
   return ExecuteCommonDialog(*this, owner);
 }

@@ -65,11 +65,11 @@ void ShowPicture(TImage& image, const std::string& resource, int designedHeight,
   if (!picture) return;
   picture = Resized(picture, width, height);
   // The control hands back the picture it showed before: ours, or a copy it made of ours.
-  auto* before = reinterpret_cast<HBITMAP>(
-      ::SendMessageW(H(&image), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
-  if (before && before != image.N().picture) ::DeleteObject(before);
-  if (image.N().picture) ::DeleteObject(image.N().picture);
-  image.N().picture = picture;
+  auto* before = reinterpret_cast<HBITMAP>(::SendMessageW(
+      WindowOf(&image), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+  if (before && before != image.Backend().picture) ::DeleteObject(before);
+  if (image.Backend().picture) ::DeleteObject(image.Backend().picture);
+  image.Backend().picture = picture;
 }
 
 }  // namespace backend

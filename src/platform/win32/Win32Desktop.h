@@ -20,14 +20,8 @@ struct TControl::Native {
   bool dragged = false;       // a form's: inside the system's move loop (moved or sized)
 };
 
-// Whether this ntdll is Wine's (it exports wine_get_version).
-bool IsWine(HMODULE ntdll);
-// Whether the program runs under Wine, whose faults a few places work around; on Windows those
-// places do as the system does.
-bool UnderWine();
-
 // A place on the screen as the neutral code takes it.
-inline TRect T(const RECT& r) {
+inline TRect ToTRect(const RECT& r) {
   return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
@@ -36,7 +30,7 @@ inline TRect MonitorWorkArea(HMONITOR monitor) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   ::GetMonitorInfoW(monitor, &info);
-  return T(info.rcWork);
+  return ToTRect(info.rcWork);
 }
 
 inline bool IsButton(HWND window) {
@@ -45,7 +39,7 @@ inline bool IsButton(HWND window) {
 }
 
 // The window behind a control or form.
-inline HWND H(const TControl* control) {
+inline HWND WindowOf(const TControl* control) {
   return static_cast<HWND>(control->Handle());
 }
 

@@ -44,6 +44,10 @@ WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i6
 # the tools that look into the packages.
 WINDOWS_TEST_PACKAGES=(nsis zip unzip file)
 
+# What signing a release needs (and its tests, on this machine only): OpenPGP for the apt
+# repository and the sums, Authenticode for the Windows programs.
+SIGNING_PACKAGES=(gpg apt-utils xz-utils osslsigncode openssl)
+
 # What building for arm64 on this machine needs: Debian's multiarch cross tools, the target's
 # Qt, Qt's build tools of the machine's own, and GoogleTest's sources (built for the target).
 ARM64_BUILD_PACKAGES=(crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-base-dev-tools googletest)
@@ -118,4 +122,46 @@ install_windows_packages() {
     packages+=(wine32:i386)
   fi
   install_missing "${packages[@]}"
+}
+
+# The version to build: KESTRUM_VERSION where it is set (a later release, to upgrade to), else
+# the project's own. Fails with one line when it is not four numbers from 0 to 65535, the form
+# that Windows' version information and Debian's versions both take.
+kestrum_version() {
+  local version=${KESTRUM_VERSION:-$(sed -n 's/^set(KESTRUM_VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)}
+  local numbers
+  IFS=. read -r -a numbers <<<"$version"
+  local number='(0|[1-9][0-9]{0,4})'  # no leading zeros: one version, one way to write it
+  if ! [[ $version =~ ^$number\.$number\.$number\.$number$ ]] ||
+    [ $((numbers[0] > 65535 || numbers[1] > 65535 || numbers[2] > 65535 || numbers[3] > 65535)) = 1 ]; then
+    echo "KESTRUM_VERSION is '$version', not four numbers from 0 to 65535 such as 1.0.0.2" >&2
+    return 1
+  fi
+  echo "$version"
+}
+
+# The fingerprint of the one secret OpenPGP key that NAME names in the signer's GnuPG home, once
+# it has signed a test text; else why it cannot sign, in one line (and a failure).
+signing_key() {  # signing_key NAME
+  local home=${GNUPGHOME:-~/.gnupg} keys
+  keys=$(gpg --batch --with-colons --list-secret-keys -- "$1" 2>/dev/null |
+    awk -F: '$1 == "sec" {key = $2 ":" $7; next} $1 == "fpr" && key {print key ":" $10; key = ""}')
+  if [ -z "$keys" ]; then
+    echo "no secret key '$1' in $home"
+    return 1
+  elif [ "$(wc -l <<<"$keys")" -gt 1 ]; then
+    echo "'$1' names $(wc -l <<<"$keys") secret keys in $home; name one by its fingerprint"
+    return 1
+  fi
+  local validity expires fingerprint error
+  IFS=: read -r validity expires fingerprint <<<"$keys"
+  case $validity in
+    e) echo "the key '$1' expired on $(date -u -d "@$expires" +%F)"; return 1 ;;
+    r) echo "the key '$1' is revoked"; return 1 ;;
+  esac
+  if ! error=$(echo test | gpg --batch --local-user "$fingerprint" --detach-sign --output - 2>&1 >/dev/null); then
+    echo "the key '$1' cannot sign: $(grep -m 1 -o 'signing failed: .*\|: [A-Z][a-z].*' <<<"$error" || echo "$error" | head -n 1)"
+    return 1
+  fi
+  echo "$fingerprint"
 }

@@ -17,6 +17,13 @@ ManifestDPIAware true
 ; A file that cannot be written ends the install: never "completed" with an old program.
 AllowSkipFiles off
 
+; A signed release (scripts/package-windows with a certificate): the setup and the uninstaller
+; that it writes are signed as soon as each is made.
+!ifdef SIGN
+  !finalize 'bash "${SIGN}" "%1"' = 0
+  !uninstfinalize 'bash "${SIGN}" "%1"' = 0
+!endif
+
 !include "MUI2.nsh"
 !include "x64.nsh"
 !include "FileFunc.nsh"

@@ -638,14 +638,15 @@ TEST_F(Window, ErrorBoxForALongPathFitsTheScreen) {
       ::GetMonitorInfoW(::MonitorFromWindow(modal, MONITOR_DEFAULTTONEAREST), &monitor);
       area = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right - monitor.rcWork.left,
               monitor.rcWork.bottom - monitor.rcWork.top};
-      // The box is fitted once it shows, in its own time; five seconds at most.
+      // The box is fitted once it shows, and the window manager places it, each in its own time:
+      // the box is read once it lies in the work area, or after five seconds.
       RECT r;
       for (int waited = 0; waited < 5000; waited += 20) {
         ::GetWindowRect(modal, &r);
-        if (r.right - r.left <= area.Width) break;
+        box = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (KeepInside(box, area) == box) break;
         ::Sleep(20);
       }
-      box = {r.left, r.top, r.right - r.left, r.bottom - r.top};
       HWND label = ::GetDlgItem(modal, 0xFFFF);
       shown = WindowText(label);
       ::GetWindowRect(label, &r);

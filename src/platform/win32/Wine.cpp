@@ -5,7 +5,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/DesktopRules.h"
 #include "platform/win32/Text.h"
 #include "platform/win32/Win32Desktop.h"
 
@@ -31,14 +33,15 @@ void SizeClientAgain(HWND window, const TRect& client) {
 
 namespace {
 
-// The text stays as it was, and so what Ctrl+C copies: only its control is narrowed.
-void NarrowBox(HWND box) {
+// The text stays as it was, and so what Ctrl+C copies: only its control is narrowed. Returns
+// the box's new size; nothing where it fits already.
+std::optional<SIZE> NarrowBox(HWND box) {
   RECT frame;
   ::GetWindowRect(box, &frame);
   const TRect area = MonitorWorkArea(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST));
   const int excess = frame.right - frame.left - area.Width;
   HWND text = ::GetDlgItem(box, 0xFFFF);  // the message box's text
-  if (excess <= 0 || !text) return;
+  if (excess <= 0 || !text) return std::nullopt;
   RECT place;
   ::GetWindowRect(text, &place);
   ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
@@ -68,21 +71,48 @@ void NarrowBox(HWND box) {
   const TRect size{0, 0, area.Width, frame.bottom - frame.top + grow};
   ::SetWindowPos(box, nullptr, area.Left, area.Top + std::max(0, area.Height - size.Height) / 2,
                  size.Width, size.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return SIZE{size.Width, size.Height};
+}
+
+// The window manager may still place the box as it was mapped, as wide as it was, after it was
+// narrowed, and Wine then takes the place and size that the window manager reports (seen under
+// openbox: 2 runs in 60, the box left 2 pixels off the screen, or as wide as it was). So from then
+// on the box keeps its narrowed size and stays inside the work area; moved within it, it stays
+// where it was put.
+void KeepBoxInside(HWND box, int width, int height) {
+  RECT frame;
+  ::GetWindowRect(box, &frame);
+  const TRect now = ToTRect(frame);
+  const TRect kept =
+      KeepInside({now.Left, now.Top, width, height},
+                 MonitorWorkArea(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST)));
+  if (kept != now) {
+    ::SetWindowPos(box, nullptr, kept.Left, kept.Top, kept.Width, kept.Height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 // Wine places the box's buttons only after the box is first activated: the box is narrowed on a
 // message posted then, which arrives in its modal loop.
 const UINT kNarrowBox = ::RegisterWindowMessageW(L"Kestrum.NarrowBox");
 
+// The subclass's data is the narrowed box's size (MAKELONG(width, height)), 0 until then.
 LRESULT CALLBACK NarrowWhenShown(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                 DWORD_PTR) {
+                                 DWORD_PTR narrowed) {
   if (message == kNarrowBox) {
-    NarrowBox(box);
-    ::RemoveWindowSubclass(box, NarrowWhenShown, id);
+    if (const std::optional<SIZE> size = NarrowBox(box)) {
+      ::SetWindowSubclass(box, NarrowWhenShown, id, MAKELONG(size->cx, size->cy));
+    } else {
+      ::RemoveWindowSubclass(box, NarrowWhenShown, id);
+    }
     return 0;
   }
+  const LRESULT result = ::DefSubclassProc(box, message, wParam, lParam);
+  if (message == WM_WINDOWPOSCHANGED && narrowed) {
+    KeepBoxInside(box, LOWORD(narrowed), HIWORD(narrowed));
+  }
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(box, NarrowWhenShown, id);
-  return ::DefSubclassProc(box, message, wParam, lParam);
+  return result;
 }
 
 LRESULT CALLBACK TakeLongNamesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

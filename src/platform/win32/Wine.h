@@ -26,7 +26,8 @@ void SizeClientAgain(HWND window, const TRect& client);
 // Wine's message box grows to the whole line of a text with no space to break at (a long path),
 // where Windows wraps it, and can be wider than the screen. Run on the box as it is activated,
 // this narrows it to its monitor's work area once it has laid itself out: its text breaks inside
-// words, as an edit control's does, and the box grows downwards to hold it.
+// words, as an edit control's does, and the box grows downwards to hold it. It keeps that size
+// and stays in the work area, where a window manager would place it as it was first mapped.
 void FitBoxToWorkArea(HWND box);
 
 // Wine's item dialog makes the chosen path in a buffer of MAX_PATH characters and overruns it,

@@ -64,10 +64,12 @@ browse
 chooser asked "$work/bus.txt" "$work" "所有文件"
 chooser shown "所有文件"
 # Kestrum takes no input while the chooser shows: with the chooser moved off its window, keys
-# typed after a click into the file-name field leave it as it was, and a click on Compute
-# computes nothing (checked once the chooser has gone).
+# typed into the file-name field, clicked and given the keyboard's focus (which the window
+# manager alone would keep on the chooser), leave it as it was, and a click on Compute computes
+# nothing (checked once the chooser has gone).
 xdotool windowmove --sync "$dialog" 0 600
-xdotool mousemove --window "$window" 100 29 click 1 sleep 0.2 type xyz
+xdotool mousemove --window "$window" 100 29 click 1 sleep 0.2
+xdotool windowfocus --sync "$window" type xyz
 xdotool mousemove --window "$window" 400 58 click 1
 sleep 0.5
 /usr/bin/python3 "$here/atspi_window.py" holds 文件名 "请选择需要校验的文件..." ||

@@ -5,8 +5,8 @@
 # it installs silently under Wine carry Authenticode signatures that osslsigncode verifies against
 # the test's certificate authority; a signed program changed afterwards fails. The signed setup
 # installs, and the installed Kestrum starts. A key or certificate that cannot sign (none there,
-# expired, a missing file, no password, a wrong one) stops the release in one line before
-# anything is built, and the output folder keeps what it held.
+# expired, a missing file, no password, a wrong one), or a version that is none, stops the
+# release in one line before anything is built, and the output folder keeps what it held.
 # Usage: signing_test.sh SOURCE-FOLDER ARTEFACT-FOLDER
 set -euo pipefail
 source_folder=$(realpath "$1")
@@ -38,7 +38,8 @@ echo kept >"$dist/earlier.txt"
 # scripts/package-windows into dist with only the settings given: package VAR=VALUE...
 package() {
   env -u KESTRUM_SIGNING_KEY -u KESTRUM_SIGNING_PFX -u KESTRUM_SIGNING_PASSWORD \
-    -u KESTRUM_TIMESTAMP_URL GNUPGHOME="$work/gnupg" "$@" bash scripts/package-windows "$dist"
+    -u KESTRUM_TIMESTAMP_URL -u KESTRUM_VERSION GNUPGHOME="$work/gnupg" "$@" \
+    bash scripts/package-windows "$dist"
 }
 
 # Refused, each in one line matching PATTERN, with nothing made: refuses PATTERN VAR=VALUE...
@@ -50,6 +51,7 @@ refuses() {
     fail "with ${*:2} it said: $(cat "$work/error.txt")"
   [ "$(ls "$dist")" = earlier.txt ] || fail "with ${*:2} it left $(ls "$dist" | xargs)"
 }
+refuses "KESTRUM_VERSION is '1.0', not four numbers from 0 to 65535 such as 1.0.0.2" KESTRUM_VERSION=1.0
 refuses "no secret key 'nobody@kestrum.invalid' in $work/gnupg" KESTRUM_SIGNING_KEY=nobody@kestrum.invalid
 refuses "the key 'expired@kestrum.invalid' expired on ????-??-??" KESTRUM_SIGNING_KEY=expired@kestrum.invalid
 refuses "cannot read KESTRUM_SIGNING_PFX ($work/none.pfx)" KESTRUM_SIGNING_PFX="$work/none.pfx" \
@@ -110,4 +112,4 @@ run 64 "C:\\users\\$user\\AppData\\Local\\Programs\\Kestrum\\Kestrum.exe" >"$wor
 timeout=600 wait_for xdotool search --onlyvisible --name '^Kestrum$' ||
   fail "the installed Kestrum shows no window: $(cat "$work/kestrum.log")"
 import -window root "$artefacts/signed-installed.png"
-echo "signed release: SHA256SUMS.asc verifies (and not for a changed SHA256SUMS); setup, both programs and the uninstaller verify (a changed program does not); installed and started; six bad keys refused in one line"
+echo "signed release: SHA256SUMS.asc verifies (and not for a changed SHA256SUMS); setup, both programs and the uninstaller verify (a changed program does not); installed and started; a bad version and six bad keys refused in one line"

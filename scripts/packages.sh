@@ -159,9 +159,14 @@ signing_key() {  # signing_key NAME
     e) echo "the key '$1' expired on $(date -u -d "@$expires" +%F)"; return 1 ;;
     r) echo "the key '$1' is revoked"; return 1 ;;
   esac
-  if ! error=$(echo test | gpg --batch --local-user "$fingerprint" --detach-sign --output - 2>&1 >/dev/null); then
+  if ! error=$(echo test | openpgp_sign "$fingerprint" --detach-sign --output - 2>&1 >/dev/null); then
     echo "the key '$1' cannot sign: $(grep -m 1 -o 'signing failed: .*\|: [A-Z][a-z].*' <<<"$error" || echo "$error" | head -n 1)"
     return 1
   fi
   echo "$fingerprint"
+}
+
+# Signs with the key that signing_key gave: openpgp_sign FINGERPRINT GPG-ARGUMENTS...
+openpgp_sign() {
+  gpg --batch --yes --local-user "$1" --digest-algo SHA512 "${@:2}"
 }

@@ -230,12 +230,10 @@ std::optional<ChooserAnswer> AskDesktopChooser(const ChooserQuestion& question) 
   // the bus, none with a file chooser, a refusal, no reply in time) leaves Browse to Qt's own
   // dialog.
   QDBusPendingCallWatcher call(bus.asyncCall(open, kCallTimeoutMs));
-  bool replied = false;
   QObject::connect(&call, &QDBusPendingCallWatcher::finished, &waiting, [&] {
     if (call.isError()) {
       waiting.reject();
     } else {
-      replied = true;
       responses->Await(call.reply().arguments().value(0).value<QDBusObjectPath>().path());
     }
   });
@@ -243,8 +241,9 @@ std::optional<ChooserAnswer> AskDesktopChooser(const ChooserQuestion& question) 
   bus.disconnect(kPortal, QString(), kRequest, u"Response"_s, responses, slot);
 
   if (const PortalResponse* response = responses->Found()) return AnswerFrom(*response, filters);
-  if (replied) return ChooserAnswer{};  // the portal left while its chooser showed
-  if (call.isFinished() && call.error().type() == QDBusError::NoReply) CloseRequest(bus, asked);
+  if (!call.isFinished()) return std::nullopt;  // the portal left before its reply
+  if (!call.isError()) return ChooserAnswer{};  // it left while its chooser showed
+  if (call.error().type() == QDBusError::NoReply) CloseRequest(bus, asked);
   return std::nullopt;
 }
 

@@ -89,20 +89,6 @@ class OtherWindowsDisabled {
   std::vector<HWND> disabled_;
 };
 
-// One reference to a COM object, released at the end of its scope.
-template <class Interface>
-struct Com {
-  Interface* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p) p->Release();
-  }
-  Interface* operator->() const { return p; }
-  Interface** operator&() { return &p; }
-};
-
 // The folder part of a path and its last name.
 std::pair<std::wstring, std::wstring> SplitPath(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");

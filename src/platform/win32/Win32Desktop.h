@@ -20,6 +20,20 @@ struct TControl::Native {
   bool dragged = false;       // a form's: inside the system's move loop (moved or sized)
 };
 
+// One reference to a COM object, released at the end of its scope.
+template <class Interface>
+struct Com {
+  Interface* p = nullptr;
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p) p->Release();
+  }
+  Interface* operator->() const { return p; }
+  Interface** operator&() { return &p; }
+};
+
 // A place on the screen as the neutral code takes it.
 inline TRect ToTRect(const RECT& r) {
   return {r.left, r.top, r.right - r.left, r.bottom - r.top};

@@ -124,14 +124,12 @@ LRESULT CALLBACK TakeLongNamesProc(HWND window, UINT message, WPARAM wParam, LPA
     std::wstring name = typed;
     ::CoTaskMemFree(typed);
     const bool absolute = name.starts_with(L"\\") || (name.size() > 1 && name[1] == L':');
-    IShellItem* folder = nullptr;
-    if (!absolute && SUCCEEDED(names.dialog->GetFolder(&folder))) {
-      wchar_t* shown = nullptr;
-      if (SUCCEEDED(folder->GetDisplayName(SIGDN_FILESYSPATH, &shown))) {
-        name = std::wstring(shown) + L"\\" + name;
-        ::CoTaskMemFree(shown);
-      }
-      folder->Release();
+    Com<IShellItem> folder;
+    wchar_t* shown = nullptr;
+    if (!absolute && SUCCEEDED(names.dialog->GetFolder(&folder)) &&
+        SUCCEEDED(folder->GetDisplayName(SIGDN_FILESYSPATH, &shown))) {
+      name = std::wstring(shown) + L"\\" + name;
+      ::CoTaskMemFree(shown);
     }
     name = FullPathName(name);
     const DWORD attributes = ::GetFileAttributesW(SystemName(name).c_str());

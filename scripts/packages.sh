@@ -1,9 +1,21 @@
+# The Debian packages that the project's commands need, and how they are installed and probed
+# for. Sourced by scripts/run, scripts/test and the scripts they call.
+
+# Whether PACKAGE[:ARCH] is installed: for the machine's own architecture when none is named
+# (or for all). Asked without one, dpkg-query answers for whichever architecture's package is
+# installed, and a machine that builds for arm64 has qt6-base-dev:arm64 and not its own.
+installed() {
+  local name=${1%%:*} architecture=${1#*:}
+  [ "$architecture" != "$1" ] || architecture=$(dpkg --print-architecture)
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qE "ok installed ($architecture|all)\$"
+}
+
 # Installs the Debian packages named as arguments that are not installed yet.
-# Sourced by scripts/run and scripts/test.
 install_missing() {
   local missing=()
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+    installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
@@ -78,12 +90,14 @@ binfmt_misc_refusal() {
   head -n 1 <<<"${error:-refused}"
 }
 
-# The Debian archive that the machine's apt sources name (the security archive aside).
+# The Debian archive that the machine's apt takes Debian's own packages from (Origin and Label
+# "Debian" in its Release file: no third-party source, no security or backports archive), or
+# Debian's own address where apt has read no list yet.
 debian_archive() {
   local archive
-  archive=$(grep -hE '^(URIs:|deb )' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
-    grep -v security | sed -E 's/^URIs: *//; s/^deb +(\[[^]]*\] +)?//; s/ .*//' | head -n 1 || true)
-  echo "${archive:-http://deb.debian.org/debian}"
+  archive=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Label: Debian' \
+    'Identifier: Packages' 2>/dev/null | head -n 1 || true)
+  echo "${archive:-http://deb.debian.org/debian/}"
 }
 
 # Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then

@@ -11,11 +11,15 @@
  *   error-at-last    1 MiB, a read that covers the last byte fails with EIO
  *   short-reads      1 MiB, no read delivers more than 1000 bytes
  *   ends-early       its size says 1 MiB; reads stop (deliver nothing) at 600 KiB
+ *   longer-at-block  its size says 102400 (25 reads of 4096); reads go on to 307200, as a
+ *                    network file system's stale size lets them
+ *   longer           its size says 100000; reads go on to 300000
  *   open-eio         opening fails with EIO
  *   open-eacces      opening fails with EACCES (its mode says readable)
  *   size-zero        its size says 0 (as /proc's files do); reads deliver 300000 bytes
  *   grows            512 KiB at the open; once a read reaches 256 KiB it is 1 MiB long
- *   slow             700 KiB, no fault, but every look-up takes 3 seconds
+ *   slow             700 KiB, no fault, but every look-up takes 3 seconds (and says on standard
+ *                    error when it begins)
  */
 #define FUSE_USE_VERSION 31
 #include <errno.h>
@@ -24,6 +28,7 @@
 #include <stdatomic.h>
 #include <stdbool.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +59,8 @@ static const struct fault_file files[] = {
     {.name = "error-at-last", .size = MiB, .length = MiB, .read_error = true, .error_at = MiB - 1},
     {.name = "short-reads", .size = MiB, .length = MiB, .most = 1000},
     {.name = "ends-early", .size = MiB, .length = 600 * KiB},
+    {.name = "longer-at-block", .size = 102400, .length = 307200},
+    {.name = "longer", .size = 100000, .length = 300000},
     {.name = "open-eio", .size = MiB, .length = MiB, .open_error = EIO},
     {.name = "open-eacces", .size = MiB, .length = MiB, .open_error = EACCES},
     {.name = "size-zero", .size = 0, .length = 300000},
@@ -95,7 +102,11 @@ static int fault_getattr(const char* path, struct stat* st, struct fuse_file_inf
   }
   const struct fault_file* file = find(path);
   if (!file) return -ENOENT;
-  if (file->slow_lookup_seconds) sleep(file->slow_lookup_seconds);
+  if (file->slow_lookup_seconds) {
+    /* Told, so that a test knows when a program has begun to wait on it. */
+    fprintf(stderr, "look-up of %s begins\n", path);
+    sleep(file->slow_lookup_seconds);
+  }
   st->st_mode = S_IFREG | 0444;
   st->st_nlink = 1;
   st->st_size = has_grown(file) ? file->grows_to : file->size;

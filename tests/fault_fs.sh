@@ -6,6 +6,7 @@
 #   unmount_fault_fs   unmounts it, lazily where it is still in use; the file system's process
 #                      ends with it
 #   fault_fs_code N    the check code of the first N bytes of any of its files
+#   lookups_of FILE    how many look-ups of FILE (slow) have begun
 # Wine's server opens files for its programs, and one that an emulated 32-bit Wine started in
 # the chroot's namespace sees only the mounts made before it: for a Windows program (the caller
 # sets `under_wine` to 1, as for names.sh) the prefix's programs and server are ended once the
@@ -60,4 +61,8 @@ fault_fs_code() {
   python3 -c 'import hashlib, sys
 n = int(sys.argv[1])
 print(hashlib.md5(bytes(((i * 2654435761) & 0xFFFFFFFF) >> 24 for i in range(n))).hexdigest())' "$1"
+}
+
+lookups_of() {
+  grep -c "^look-up of /$1 begins$" "$work/fault_fs.log" || true
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # digest-file on a file system that misbehaves the way real ones do (tests/fault_fs.c, mounted
 # here with attribute caching off): for every fault, the right check code, or an error that names
-# the file and no code. The right code is Python's MD5 of the bytes the file holds. The Windows
-# builds run under Wine, which sees /a/b as Z:\a\b.
+# the file and no code, the same on Linux and for both Windows programs: a file that delivers
+# more than its size gets the code of every byte, one that grows while read the error that it
+# changed. The right code is Python's MD5 of the bytes the file holds. The Windows builds run
+# under Wine, which sees /a/b as Z:\a\b.
 # Usage: fault_fs_test.sh PATH-TO-DIGEST-FILE [EMULATOR COMMAND...]
 set -uo pipefail
 tool=$1
@@ -31,16 +33,12 @@ cases=(
   "error-in-middle error read"
   "error-at-last error read"
   "ends-early error read The file ended before the size it had when its reading began"
+  "longer-at-block code 307200"
+  "longer code 300000"
   "open-eio error open"
   "open-eacces error open"
+  "grows error read The file changed while it was read"
 )
-# A file that grows while read: on Linux the change is seen; the Windows program digests the
-# size taken at the open (its own disks keep writers out while it reads) and no byte more.
-if [ $under_wine = 1 ]; then
-  cases+=("grows code 524288")
-else
-  cases+=("grows error read The file changed while it was read")
-fi
 failures=0
 for case in "${cases[@]}"; do
   read -r file outcome detail <<<"$case"

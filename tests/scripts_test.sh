@@ -8,6 +8,7 @@
 # - scripts/in-user-namespace, through which the emulated 32-bit Wine runs, starts its command
 #   however slowly that starts, and refuses other users than root with a reason;
 # - a Debian system that an interrupted set-up left half-made is never used;
+# - the test command, ended by SIGTERM, leaves nothing it started running;
 # - a machine that refuses what a part needs (a kernel before 6.7, which gives a user namespace
 #   no binfmt_misc of its own; no user namespaces at all, as in many containers) skips that part
 #   with its reason and runs the rest. Both refusals are made here (a preloaded mount() that
@@ -110,6 +111,44 @@ if [ "$(id -u)" = 0 ]; then
   status=$?
   [ $status = 1 ] && [[ "$answer" == *"half-made"*"debian-system setup trixie"* ]] ||
     fail "debian-system runs in a half-made system: status $status, '$answer'"
+fi
+
+# The test command ended by SIGTERM, as a CI time-out ends it, while a step runs (here a
+# stand-in for cmake that waits, and leaves an orphan, as mmdebstrap is left behind when the
+# unshare that started it ends): it ends at once, and nothing it started runs on.
+mkdir "$work/stand-in"
+cat >"$work/stand-in/cmake" <<STANDIN
+#!/bin/sh
+(sleep 600 & echo \$! >"$work/orphan.pid")
+echo \$\$ >"$work/step.pid"
+exec sleep 600
+STANDIN
+chmod +x "$work/stand-in/cmake"
+(cd "$source_folder" && PATH=$work/stand-in:$PATH KESTRUM_BUILD=$work/run KESTRUM_SKIPPED=$work/run.skipped \
+  exec bash scripts/test linux-release) >"$work/run.log" 2>&1 &
+run=$!
+for _ in $(seq 300); do
+  [ -s "$work/step.pid" ] && [ -s "$work/orphan.pid" ] && break
+  sleep 0.1
+done
+if [ -s "$work/step.pid" ] && [ -s "$work/orphan.pid" ]; then
+  kill -TERM $run
+  ended=0
+  for _ in $(seq 50); do
+    kill -0 $run 2>/dev/null || { ended=1; break; }
+    sleep 0.1
+  done
+  wait $run
+  status=$?
+  [ $ended = 1 ] && [ $status = 143 ] || fail "the test command did not end at once on SIGTERM: status $status"
+  for process in step orphan; do
+    pid=$(cat "$work/$process.pid")
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the $process the test command started outlived it" && kill "$pid"
+  done
+else
+  fail "the stand-in step did not start: $(cat "$work/run.log")"
+  kill -TERM $run
 fi
 
 # The machines that refuse, made here: this test again, and scripts/wine32-chroot's check, under

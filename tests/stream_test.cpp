@@ -53,21 +53,21 @@ TEST(DigestStream, StartsAtTheFirstByteAndRestoresThePosition) {
   EXPECT_EQ(stream.position, 1234u);
 }
 
-// The loop ends at a read that delivers nothing or when the total equals the starting size,
-// whichever comes first; a stream that grows is digested accordingly.
-TEST(DigestStream, StreamsThatChangeWhileRead) {
+// Every byte the stream delivers is digested, up to a read that delivers nothing: a stream that
+// grows while read (and raises no error of its own) is digested to its new end, whether or not a
+// read ended at its starting size.
+TEST(DigestStream, StreamsThatGrowWhileReadAreReadToTheirEnd) {
   const struct {
     const char* what;
     std::size_t size;     // at the start
     int changeAfterRead;  // the read after which the size changes
     std::size_t newSize;
-    std::size_t digested;  // how many leading bytes the digest covers
     int reads;
   } cases[] = {
-      {"grows, total passes the size: read to the end", 5000, 1, 9000, 9000, 4},
-      {"grows, a read ends at the size: stops there", 8192, 1, 10000, 8192, 2},
-      {"grows after the last read: not seen", 4097, 2, 9000, 4097, 2},
-      {"exact multiple: no empty read", 8192, 9, 8192, 8192, 2},
+      {"grows, the total passes the size", 5000, 1, 9000, 4},
+      {"grows, a read ends at the size", 8192, 1, 10000, 4},
+      {"grows once the reads reached the size", 4097, 2, 9000, 5},
+      {"exact multiple, unchanged: one empty read ends it", 8192, 99, 8192, 3},
   };
   for (const auto& test : cases) {
     const auto full = Pattern(std::max(test.size, test.newSize));
@@ -79,9 +79,25 @@ TEST(DigestStream, StreamsThatChangeWhileRead) {
     };
     TDigest digest;
     DigestStream(stream, digest);
-    EXPECT_EQ(Hex(digest), DigestOfBytes({full.begin(), full.begin() + test.digested}))
+    EXPECT_EQ(Hex(digest), DigestOfBytes({full.begin(), full.begin() + test.newSize}))
         << test.what;
     EXPECT_EQ(stream.reads, test.reads) << test.what;
+  }
+}
+
+// A size that says less than the stream holds (stale, as a network share's can be) never gives
+// the code of the first bytes only, whether or not it is a multiple of the reads' 4096 bytes.
+TEST(DigestStream, DeliveringMoreThanItsSizeIsDigestedWhole) {
+  const struct {
+    std::size_t sizeSaid, held;
+  } cases[] = {{102400, 307200}, {100000, 300000}, {4096, 4097}, {1, 4096}};
+  for (const auto& test : cases) {
+    ScriptedStream stream;
+    stream.bytes = Pattern(test.held);
+    stream.sizeSaid = test.sizeSaid;
+    TDigest digest;
+    DigestStream(stream, digest);
+    EXPECT_EQ(Hex(digest), DigestOfBytes(stream.bytes)) << test.sizeSaid << " of " << test.held;
   }
 }
 

@@ -257,15 +257,17 @@ void DigestStream(TStream& stream, TDigest& digest) {
   const std::uint64_t saved = stream.Position();
   try {
     stream.Seek(0);
-    // Stops at a read that delivers nothing, or when the total is exactly the starting size:
-    // a file of k * 4096 bytes takes k reads and no empty one.
+    // Every byte the stream delivers, up to a read that delivers nothing: a size may be stale
+    // (a network share's), and a digest that stopped at it would be of part of the file. A
+    // stream that changes while it is read raises its own error; one that delivers more than
+    // its size unchanged is digested whole.
     std::uint64_t total = 0;
     std::size_t n;
     do {
       n = stream.Read(buffer, sizeof buffer);
       total += n;
       MD5Update(context, buffer, static_cast<std::uint32_t>(n));
-    } while (n != 0 && total != size);
+    } while (n != 0);
     // Nothing more before the starting size: its bytes were lost, or its size was never true,
     // and a digest of part of the stream is no digest of it. (A stream whose size was 0, as
     // files under /proc say, is read to its end.)

@@ -15,8 +15,15 @@ noted in REQUESTS.answered, a request closed by Kestrum in REQUESTS.closed, by i
   vanish                  replies, and leaves the bus 0.3 s later without answering
   vanish-at-once          replies and leaves the bus at once
   vanish-unreplied        leaves the bus without replying
-Usage: fake_portal.py REQUESTS NEXT READY (READY is written once the portal's name is owned)"""
+  replaced                replies, and 0.3 s later another stand-in takes the portal's name
+                          (as `xdg-desktop-portal --replace` does) while this one stays on the
+                          bus, its chooser never answered
+A request that Kestrum closes is not answered: its answer is noted in REQUESTS.withheld instead.
+Usage: fake_portal.py REQUESTS NEXT READY [--replace]
+(READY is written once the portal's name is owned, with the portal's process id; --replace takes
+the name from the portal that owns it)"""
 import os
+import subprocess
 import sys
 
 import dbus
@@ -39,7 +46,7 @@ def note(name, line):
 class Request(dbus.service.Object):
     def __init__(self, bus, path, closed):
         super().__init__(bus, path)
-        self.path, self.closed = path, closed
+        self.path, self.closed, self.was_closed = path, closed, False
 
     @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
     def Response(self, code, results):
@@ -48,6 +55,7 @@ class Request(dbus.service.Object):
     @dbus.service.method("org.freedesktop.portal.Request")
     def Close(self):
         note(self.closed, self.path)
+        self.was_closed = True
         self.remove_from_connection()
 
 
@@ -83,6 +91,9 @@ class Portal(dbus.service.Object):
         elif verb == "vanish-at-once":
             reply(handle)
             self.leave()
+        elif verb == "replaced":
+            reply(handle)
+            GLib.timeout_add(300, self.replace)
         else:
             results = {}
             if len(what) > 2:
@@ -98,8 +109,17 @@ class Portal(dbus.service.Object):
                 GLib.timeout_add(300, self.answer, request, int(what[1]), results)
 
     def answer(self, request, code, results):
-        request.Response(dbus.UInt32(code), results)
-        note(self.requests + ".answered", code)
+        if request.was_closed:
+            note(self.requests + ".withheld", code)
+        else:
+            request.Response(dbus.UInt32(code), results)
+            note(self.requests + ".answered", code)
+        return False
+
+    def replace(self):
+        """Starts another stand-in, which takes the portal's name from this one."""
+        subprocess.Popen([sys.executable, __file__, self.requests, self.next_file,
+                          self.requests + ".replacement", "--replace"])
         return False
 
     def leave(self):
@@ -113,9 +133,12 @@ def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     loop = GLib.MainLoop()
-    name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
+    name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus, allow_replacement=True,
+                                replace_existing="--replace" in sys.argv, do_not_queue=True)
     Portal(bus, requests, next_file, loop)
-    open(ready, "w").write("ready\n")
+    with open(ready + ".new", "w", encoding="utf-8") as out:
+        out.write(f"{os.getpid()}\n")
+    os.rename(ready + ".new", ready)
     loop.run()
     del name
 

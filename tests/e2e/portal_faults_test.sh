@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Browse against portals that answer as a real one rarely does, on a session bus of the test's
-# own that starts no services (so no real portal comes in): a stand-in portal
-# (fake_portal.py) that refuses the call, answers with an encoded or a non-local URI, answers
-# without the filter entry or as "ended", answers before its reply or at a path of its own
-# choosing, replies too late, or leaves the bus (before its reply, at once after it, or later)
-# without answering. Where no chooser shows, Qt's own dialog does; a request that timed out is
-# closed; nothing hangs, and the field holds what was chosen or what it held. The field, and
-# whether Kestrum still waits for an answer, are read over AT-SPI.
+# own that starts no service but the stand-in, late, once the test gives it a service file (so
+# no real portal comes in): a stand-in portal (fake_portal.py) that refuses the call, answers
+# with an encoded or a non-local URI, answers without the filter entry or as "ended", answers
+# before its reply or at a path of its own choosing, replies too late, leaves the bus (before
+# its reply, at once after it, or later) without answering, is started by the bus later than
+# the call waits, or hands its name to another while its chooser shows. Where no chooser shows,
+# Qt's own dialog does; a request that timed out is closed, also when it reaches a portal that
+# the bus was still starting; nothing hangs, and the field holds what was chosen or what it
+# held. The field, and whether Kestrum still waits for an answer, are read over AT-SPI.
 # Usage: portal_faults_test.sh PATH-TO-KESTRUM ARTEFACT-FOLDER
 set -euo pipefail
 if [ -z "${KESTRUM_OWN_BUS:-}" ]; then
   config=$(mktemp)
-  trap 'rm -f "$config"' EXIT
-  cat >"$config" <<'CONFIG'
+  services=$(mktemp -d)
+  trap 'rm -rf "$config" "$services"' EXIT
+  cat >"$config" <<CONFIG
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=/tmp</listen>
   <auth>EXTERNAL</auth>
+  <servicedir>$services</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -24,7 +28,7 @@ if [ -z "${KESTRUM_OWN_BUS:-}" ]; then
   </policy>
 </busconfig>
 CONFIG
-  KESTRUM_OWN_BUS=1 dbus-run-session --config-file="$config" -- bash "$0" "$@"
+  KESTRUM_OWN_BUS=1 KESTRUM_SERVICES=$services dbus-run-session --config-file="$config" -- bash "$0" "$@"
   exit
 fi
 kestrum=$(realpath "$1")
@@ -141,4 +145,41 @@ start_portal
 echo vanish-unreplied >"$work/next"
 browse_to_qt_dialog "the portal left before its reply"
 field_holds sftp://example.org/e.text
-echo "portal faults: Qt's dialog without a portal, when refused, replied late (the request closed) or left before replying; encoded and non-local choices; answers before the reply and at the portal's own path; ended and vanished answers change nothing"
+
+# No portal runs, and the bus starts one from its service file, 12 s after the call: the call
+# times out and Qt's own dialog shows; the request's Close waits for the portal being started,
+# which gets it right after the call, and so never answers (it shows no chooser late).
+cat >"$work/late-portal" <<LATE
+#!/bin/sh
+sleep 12
+exec /usr/bin/python3 "$here/fake_portal.py" "$requests" "$work/next" "$work/portal-ready"
+LATE
+chmod +x "$work/late-portal"
+printf '[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=%s\n' "$work/late-portal" \
+  >"$KESTRUM_SERVICES/org.freedesktop.portal.Desktop.service"
+rm -f "$work/portal-ready"
+echo "answer 0 file://$work/late.text" >"$work/next"
+answered=$(lines "$requests.answered") closed=$(lines "$requests.closed")
+xdotool key space
+timeout=200 qt_dialog_shows "$window" "$kestrum_pid" "the portal was started late"
+timeout=200 wait_for test -s "$work/portal-ready" || fail "the bus did not start the portal"
+portal=$(cat "$work/portal-ready")
+pids+=("$portal")
+wait_for more_lines "$requests.closed" "$closed" || fail "the late portal's request was not closed"
+wait_for test -s "$requests.withheld" || fail "the late portal was not due to answer"
+[ "$(lines "$requests.answered")" = "$answered" ] || fail "the closed request was answered"
+window_is free
+field_holds sftp://example.org/e.text
+
+# The portal hands its name to another while its chooser shows (as `xdg-desktop-portal
+# --replace` does) and stays on the bus: no answer can come, the wait ends, and nothing changes.
+# The next Browse asks the new one.
+browse_to_portal replaced
+wait_for test -s "$requests.replacement" || fail "no portal took the name"
+pids+=("$(cat "$requests.replacement")")
+window_is free
+field_holds sftp://example.org/e.text
+kill -0 "$portal" || fail "the replaced portal left the bus"
+browse_to_portal answer 0 "file://$work/replacement.text"
+field_holds "$work/replacement.text"
+echo "portal faults: Qt's dialog without a portal, when refused, replied late (the request closed), left before replying or was started late (the request closed in the portal started); encoded and non-local choices; answers before the reply and at the portal's own path; ended, vanished and replaced portals change nothing"

@@ -63,17 +63,10 @@ browse() {  # from the file-name field
 browse
 chooser asked "$work/bus.txt" "$work" "所有文件"
 chooser shown "所有文件"
-# Kestrum takes no input while the chooser shows: with the chooser moved off its window, keys
-# typed into the file-name field, clicked and given the keyboard's focus (which the window
-# manager alone would keep on the chooser), leave it as it was, and a click on Compute computes
-# nothing (checked once the chooser has gone).
+# Kestrum takes no clicks while the chooser shows: with the chooser moved off its window, a
+# click on Compute computes nothing (the result field is checked once the chooser has gone).
 xdotool windowmove --sync "$dialog" 0 600
-xdotool mousemove --window "$window" 100 29 click 1 sleep 0.2
-xdotool windowfocus --sync "$window" type xyz
 xdotool mousemove --window "$window" 400 58 click 1
-sleep 0.5
-/usr/bin/python3 "$here/atspi_window.py" holds 文件名 "请选择需要校验的文件..." ||
-  fail "keys typed while the chooser showed changed the file-name field"
 chooser pick "文本文件"
 import -window root "$artefacts/portal-chooser.png"
 xdotool windowactivate --sync "$dialog" key ctrl+l type --delay 20 "$file"
@@ -98,11 +91,19 @@ xdotool key shift+Tab
 browse
 chooser asked "$work/bus.txt" "$work/chosen files" "文本文件"
 chooser shown "文本文件" "notes.text"
+# Nor keys: with the chooser moved off its window, keys typed into the file-name field, clicked
+# and given the keyboard's focus (which the window manager alone would keep on the chooser),
+# leave it as it was. Read once Kestrum is back, after the keys that follow, so that keys held
+# back until the chooser had gone would show (no chosen path overwrites them here).
+xdotool windowmove --sync "$dialog" 0 600
+xdotool mousemove --window "$window" 100 29 click 1 sleep 0.2
+xdotool windowfocus --sync "$window" type xyz
 chooser pick "所有文件"
 xdotool windowactivate --sync "$dialog" key Escape
 back_in_kestrum
 xdotool key shift+Tab shift+Tab
-[ "$(copy_focused_field)" = "$file" ] || fail "Cancel changed the file name"
+[ "$(copy_focused_field)" = "$file" ] ||
+  fail "keys typed while the chooser showed, or Cancel, changed the file name: '$(copy_focused_field)'"
 
 # Third Browse: what the cancelled one saw changed nothing.
 browse

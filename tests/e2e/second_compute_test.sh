@@ -33,9 +33,13 @@ window=$(timeout=600 kestrum_window "$work/kestrum.log")
 slow=$(name_for "$mount_point/slow")
 whole=$(name_for "$mount_point/whole")
 xdotool type --delay 5 "$slow"
+looked_up=$(lookups_of slow)
 xdotool key Tab Tab Tab space
+# The first Compute has begun once it waits on the slow file's first look-up; its status shows
+# only after two of them, while the window does not answer.
+more_lookups() { [ "$(lookups_of slow)" -gt "$looked_up" ]; }
+timeout=50 wait_for more_lookups || fail "Compute did not look the file up"
 started=$(date +%s%N)
-sleep 0.5
 xdotool key Tab  # from Compute, the field is next
 xdotool type --delay 5 "$whole"
 xdotool key Tab Tab Tab space

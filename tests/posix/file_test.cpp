@@ -31,11 +31,12 @@ struct CountingStream : TStream {
   }
 };
 
+// Reads of 4096 bytes, and one that delivers nothing at the end: a size may be stale.
 TEST(DigestFile, SizesAroundTheReadLength) {
   const struct {
     std::size_t size;
     int reads;
-  } cases[] = {{0, 1}, {1, 1}, {4095, 1}, {4096, 1}, {4097, 2}, {8192, 2}, {300000, 74}};
+  } cases[] = {{0, 1}, {1, 2}, {4095, 2}, {4096, 2}, {4097, 3}, {8192, 3}, {300000, 75}};
   ScratchDir dir;
   for (const auto& test : cases) {
     const auto file = dir / (std::to_string(test.size) + ".bin");

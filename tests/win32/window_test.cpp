@@ -566,11 +566,11 @@ TEST_F(Window, DensityChangeLaysTheWindowOutAgain) {
   }
 }
 
-// Dragged onto a monitor of another density, the window takes the place that the system
-// suggests, under the cursor, even where that reaches past the work area: moved inside, it
-// would jump away from the cursor. Outside the move loop (a density changed in the display
-// settings) it is kept inside the work area.
-TEST_F(Window, DensityChangeWhileDraggedKeepsTheWindowUnderTheCursor) {
+// Dragged onto a monitor of another density, the window takes the top-left corner that the
+// system suggests (the one that keeps it under the cursor), even where that reaches past the
+// work area: moved inside, it would jump away from the cursor. Outside the move loop (a density
+// changed in the display settings) it is kept inside the work area.
+TEST_F(Window, DensityChangeWhileDraggedKeepsTheSuggestedCorner) {
   const TRect area =
       MonitorWorkArea(::MonitorFromWindow(WindowOf(&form), MONITOR_DEFAULTTONEAREST));
   // What the system sends, with the window's top-left corner suggested near the right edge.
@@ -607,6 +607,19 @@ TEST(Win32Desktop, WineIsToldApartByItsNtdll) {
   EXPECT_FALSE(IsWine(::GetModuleHandleW(L"kernel32"))) << "a module without wine_get_version";
   EXPECT_FALSE(IsWine(::GetModuleHandleW(nullptr)));
   EXPECT_FALSE(IsWine(nullptr));
+}
+
+// A DLL that the program or its dialogs load by name is never taken from the program's own
+// folder (a Downloads folder holds whatever else was downloaded): the build puts one there.
+TEST(Start, NoLibraryIsLoadedByNameFromTheProgramsFolder) {
+  HMODULE beside = ::LoadLibraryW(L"kestrum_beside.dll");
+  EXPECT_EQ(beside, nullptr) << "loaded from the program's folder";
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  if (beside) ::FreeLibrary(beside);
+  // It is there, and loads when that folder is asked for.
+  beside = ::LoadLibraryExW(L"kestrum_beside.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  EXPECT_NE(beside, nullptr);
+  if (beside) ::FreeLibrary(beside);
 }
 
 // What a screen reader hears, asked from another process over Active Accessibility: the

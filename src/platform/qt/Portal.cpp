@@ -161,11 +161,11 @@ QString NextToken() {
 }
 
 // Withdraws a request whose call timed out, so that a portal that gets to it late shows no
-// chooser that nobody waits for. Never starts a portal for it.
+// chooser that nobody waits for. Sent as the call was, with the bus free to start the portal:
+// while the bus is still starting it, the message waits behind the call for the portal being
+// started, where one sent without would be dropped.
 void CloseRequest(const QDBusConnection& bus, const QString& path) {
-  QDBusMessage close = QDBusMessage::createMethodCall(kPortal, path, kRequest, u"Close"_s);
-  close.setAutoStartService(false);
-  bus.send(close);
+  bus.send(QDBusMessage::createMethodCall(kPortal, path, kRequest, u"Close"_s));
 }
 
 ChooserAnswer AnswerFrom(const PortalResponse& response, const QList<PortalFilter>& filters) {
@@ -218,9 +218,14 @@ std::optional<ChooserAnswer> AskDesktopChooser(const ChooserQuestion& question) 
   const QString sender = bus.baseService().mid(1).replace(u'.', u'_');
   const QString asked = kPortalPath + u"/request/"_s + sender + u'/' + token;
   responses->Await(asked);
-  // A portal that leaves the bus leaves no answer to wait for, whenever it leaves.
-  QDBusServiceWatcher watcher(kPortal, bus, QDBusServiceWatcher::WatchForUnregistration);
-  QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &waiting, &QDialog::reject);
+  // A portal that leaves the bus, or hands its name to another (`--replace`, a session
+  // restart), leaves no answer to wait for, whenever it does. A name that gains its first owner
+  // is the portal that the call starts.
+  QDBusServiceWatcher watcher(kPortal, bus, QDBusServiceWatcher::WatchForOwnerChange);
+  QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &waiting,
+                   [&](const QString&, const QString& oldOwner, const QString&) {
+                     if (!oldOwner.isEmpty()) waiting.reject();
+                   });
 
   QDBusMessage open =
       QDBusMessage::createMethodCall(kPortal, kPortalPath, kFileChooser, u"OpenFile"_s);

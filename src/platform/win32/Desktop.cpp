@@ -40,6 +40,17 @@ bool IsForm(HWND window) {
   return window && ::GetClassNameW(window, name, 16) && std::wstring_view(name) == kFormClass;
 }
 
+// Before every other static object of the program: no DLL that it or the dialogs load by name
+// is taken from the program's own folder, which for a download is the Downloads folder. Looked
+// up, since Windows 7 without its update KB2533623 lacks the call (and keeps its old order).
+[[gnu::constructor(101)]] void SearchOnlyTheSystemForLibraries() {
+  using SetDefaultDllDirectories = BOOL WINAPI(DWORD);
+  if (const auto set = reinterpret_cast<SetDefaultDllDirectories*>(reinterpret_cast<void*>(
+          ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "SetDefaultDllDirectories")))) {
+    set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
 // Calls of newer systems, loaded where they exist: a monitor's pixels per inch (Windows 8.1 on)
 // and a frame at a given density (Windows 10 1607 on). Before, the system's one density holds
 // everywhere.

@@ -1,5 +1,7 @@
 // The file stream on Win32: a file on disk opened for reading with no sharing, so that while
-// the stream lives nobody else can open it to read, write or delete, and it cannot change.
+// the stream lives nobody else can open it to read, write or delete, and it cannot change; and
+// where something still wrote to it (a share whose server ignores share modes), the bytes it
+// delivers past its size at the open are taken only while its size and last write stay.
 #include <windows.h>
 
 #include "platform/Errors.h"
@@ -7,8 +9,30 @@
 #include "platform/Streams.h"
 #include "platform/win32/Text.h"
 
+namespace {
+
+// What tells one version of an open file from another where Windows keeps no change time.
+struct Stamp {
+  std::uint64_t size;
+  FILETIME written;
+};
+
+bool operator==(const Stamp& a, const Stamp& b) {
+  return a.size == b.size && ::CompareFileTime(&a.written, &b.written) == 0;
+}
+
+bool StampOf(HANDLE file, Stamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  stamp = {(std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, info.ftLastWriteTime};
+  return true;
+}
+
+}  // namespace
+
 struct TFileStream::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
+  Stamp opened{};
 };
 
 TFileStream::TFileStream(const std::string& fileName)
@@ -24,6 +48,11 @@ TFileStream::TFileStream(const std::string& fileName)
   if (::GetFileType(handle_->file) != FILE_TYPE_DISK) {
     ::CloseHandle(handle_->file);
     OpenFailed(ReasonText(ERROR_NOT_SUPPORTED));
+  }
+  if (!StampOf(handle_->file, handle_->opened)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle_->file);
+    OpenFailed(ReasonText(error));
   }
 }
 
@@ -57,6 +86,13 @@ std::size_t TFileStream::FileRead(std::uint8_t* buffer, std::size_t count) {
   DWORD got = 0;
   if (!::ReadFile(handle_->file, buffer, static_cast<DWORD>(count), &got, nullptr)) {
     ReadFailed(ReasonText(::GetLastError()));
+  }
+  // Bytes past the size at the open are a writer's, or were hidden by a stale size (a network
+  // share's): the file is still the one opened only while its size and last write stay.
+  if (FilePosition() > handle_->opened.size) {
+    Stamp now;
+    if (!StampOf(handle_->file, now)) ReadFailed(ReasonText(::GetLastError()));
+    if (!(now == handle_->opened)) ReadFailed(kChanged);
   }
   return got;
 }

@@ -278,9 +278,13 @@ fi
 [ ! -e "$shortcut" ] || fail "the shortcut stays"
 [ -z "$(entry)" ] || fail "the uninstall entry stays: $(entry)"
 
-# Nothing of Wine's in a home folder: no menu entries, icons or menu files in the test's own,
-# and nothing new of Wine's or Kestrum's in the real one.
-made=$(cd "$HOME" && find . ! -type d ! -path './.cache/openbox/*')
+# Nothing of Wine's in a home folder: in the test's own, nothing where Wine's menu builder puts
+# what it makes (menu entries and their folders, file associations, icons, menu files, links on
+# the desktop) and no prefix of Wine's own; in the real one, nothing new of Wine's or Kestrum's.
+# (Other programs may keep caches there, such as fontconfig's of a font folder that the system's
+# cache does not cover yet: they are no fault of the setup's.)
+made=$(cd "$HOME" && find .local/share/applications .local/share/desktop-directories \
+  .local/share/mime .local/share/icons .config/menus Desktop .wine ! -type d 2>/dev/null || true)
 [ -z "$made" ] || fail "written in the home folder: $made"
 made=$(cd "$real_home" && find .wine .local .config -newer "$stamp" \( -iname '*wine*' -o -iname '*kestrum*' \) 2>/dev/null || true)
 [ -z "$made" ] || fail "written in the real home folder: $made"

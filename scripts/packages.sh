@@ -57,8 +57,9 @@ WINDOWS_PACKAGES=(cmake make python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i6
 WINDOWS_TEST_PACKAGES=(nsis zip unzip file)
 
 # What signing a release needs (and its tests, on this machine only): OpenPGP for the apt
-# repository and the sums, Authenticode for the Windows programs.
-SIGNING_PACKAGES=(gpg apt-utils xz-utils osslsigncode openssl)
+# repository and the sums, Authenticode for the Windows programs; the tests also move the clock
+# (faketime) and watch what every program started is handed (strace).
+SIGNING_PACKAGES=(gpg apt-utils xz-utils osslsigncode openssl faketime strace)
 
 # What building for arm64 on this machine needs: Debian's multiarch cross tools, the target's
 # Qt, Qt's build tools of the machine's own, and GoogleTest's sources (built for the target).
@@ -98,6 +99,17 @@ debian_archive() {
   archive=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Label: Debian' \
     'Identifier: Packages' 2>/dev/null | head -n 1 || true)
   echo "${archive:-http://deb.debian.org/debian/}"
+}
+
+# Who publishes the release (packaging/publisher.conf): sets each of its names that the
+# environment does not give.
+publisher_settings() {
+  local line name
+  while IFS= read -r line; do
+    [[ $line =~ ^(KESTRUM_[A-Z_]+)=(.*)$ ]] || continue
+    name=${BASH_REMATCH[1]}
+    [ -n "${!name+set}" ] || printf -v "$name" '%s' "${BASH_REMATCH[2]}"
+  done <"$(dirname "${BASH_SOURCE[0]}")/../packaging/publisher.conf"
 }
 
 # Whether this machine runs 32-bit x86 programs: some virtual machines' kernels do not, and then

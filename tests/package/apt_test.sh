@@ -6,7 +6,10 @@
 # whose window computes a file's code end to end; the repository republished with 1.0.0.2 is
 # upgraded to by `apt upgrade`; a repository whose Packages or InRelease was changed after
 # signing, or signed by another key, is refused by `apt update`, and nothing is installed from
-# it. Without a key that can sign, scripts/package-apt says why in one line and makes nothing.
+# it; so is one whose Valid-Until has passed (the clock moved on with faketime), until it is
+# signed again (scripts/package-apt --sign-again). The repository's files: its indexes also by
+# hash, a Release that lists them alone, and the sources file with the publisher's address.
+# Without a key that can sign, scripts/package-apt says why in one line and makes nothing.
 # Needs root and the Debian 13 system made (scripts/test does both).
 # Usage: apt_test.sh SOURCE-FOLDER BUILD-FOLDER
 set -euo pipefail
@@ -34,7 +37,7 @@ lintian --allow-root "$work/packages-1.0.0.2/kestrum_1.0.0.2_amd64.deb" >"$work/
 mkdir "$work/packages-both"
 cp "$work"/packages-1.0.0.*/kestrum_*.deb "$work/packages-both/"
 
-openpgp_key "$work/gnupg-publisher" publisher
+openpgp_key "$work/gnupg-publisher" publisher 60d  # still valid 31 days on
 openpgp_key "$work/gnupg-other" other
 # scripts/package-apt with the key named KEY in the GnuPG home HOME: package_apt HOME KEY ARGS...
 package_apt() {
@@ -62,16 +65,49 @@ package_apt "$work/gnupg-publisher" publisher@kestrum.invalid "$work/packages-bo
   "$work/repository-2" >/dev/null
 package_apt "$work/gnupg-other" other@kestrum.invalid "$work/packages-both" \
   "$work/repository-other-key" >/dev/null
+index=$work/repository-2/dists/stable/main/binary-amd64
+sha256() { sha256sum <"$1" | cut -d' ' -f1; }
 expected="dists/stable/InRelease
 dists/stable/Release
 dists/stable/Release.gpg
 dists/stable/main/binary-amd64/Packages
 dists/stable/main/binary-amd64/Packages.xz
+$(printf 'dists/stable/main/binary-amd64/by-hash/SHA256/%s\n' "$(sha256 "$index/Packages")" "$(sha256 "$index/Packages.xz")" | LC_ALL=C sort)
 kestrum-archive-keyring.gpg
+kestrum.sources
 pool/main/k/kestrum/kestrum_1.0.0.1_amd64.deb
 pool/main/k/kestrum/kestrum_1.0.0.2_amd64.deb"
 [ "$(cd "$work/repository-2" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = "$expected" ] ||
   fail "the repository holds: $(cd "$work/repository-2" && find . -type f)"
+for file in Packages Packages.xz; do
+  cmp -s "$index/$file" "$index/by-hash/SHA256/$(sha256 "$index/$file")" || fail "by-hash's copy of $file differs"
+done
+# The Release: the two indexes and nothing else (no Release of its own), fetched by hash, valid
+# for 30 days from its date.
+release=$work/repository-2/dists/stable/Release
+listed=$(sed -n '/^SHA256:$/,/^[^ ]/p' "$release" | awk 'NF == 3 {print $3}' | xargs)
+[ "$listed" = "main/binary-amd64/Packages main/binary-amd64/Packages.xz" ] || fail "the Release lists: $listed"
+grep -qx 'Acquire-By-Hash: yes' "$release" || fail "the Release does not ask for indexes by hash"
+dated=$(date -d "$(sed -n 's/^Date: //p' "$release")" +%s)
+valid=$(date -d "$(sed -n 's/^Valid-Until: //p' "$release")" +%s)
+[ $((valid - dated)) = $((30 * 86400)) ] || fail "valid for $((valid - dated)) s"
+[ "$(sed -n 's/^URIs: //p' "$work/repository-2/kestrum.sources")" = https://kestrum.example/apt/ ] ||
+  fail "the sources file names: $(cat "$work/repository-2/kestrum.sources")"
+KESTRUM_APT_URL=https://publisher.example/kestrum/ KESTRUM_APT_VALID_DAYS=7 \
+  package_apt "$work/gnupg-publisher" publisher@kestrum.invalid "$work/packages-1.0.0.1" "$work/repository-7" >/dev/null
+[ "$(sed -n 's/^URIs: //p' "$work/repository-7/kestrum.sources")" = https://publisher.example/kestrum/ ] ||
+  fail "the publisher's address: $(cat "$work/repository-7/kestrum.sources")"
+release=$work/repository-7/dists/stable/Release
+[ $(($(date -d "$(sed -n 's/^Valid-Until: //p' "$release")" +%s) - $(date -d "$(sed -n 's/^Date: //p' "$release")" +%s))) = $((7 * 86400)) ] ||
+  fail "KESTRUM_APT_VALID_DAYS=7: $(grep '^Date\|^Valid' "$release")"
+# The repository signed again 31 days later, as the publisher does before it expires: the same
+# indexes and packages, a new date and signature.
+cp -r "$work/repository-1" "$work/repository-signed-again"
+GNUPGHOME=$work/gnupg-publisher KESTRUM_SIGNING_KEY=publisher@kestrum.invalid \
+  faketime -f +31d bash scripts/package-apt --sign-again "$work/repository-signed-again" >/dev/null ||
+  fail "scripts/package-apt --sign-again"
+diff -r -x 'Release*' -x InRelease "$work/repository-1" "$work/repository-signed-again" >/dev/null ||
+  fail "signing again changed more than the Release"
 publisher=$(GNUPGHOME=$work/gnupg-publisher gpg --with-colons --list-keys publisher@kestrum.invalid | awk -F: '$1 == "fpr" {print $10; exit}')
 gpg --show-keys --with-colons "$work/repository-2/kestrum-archive-keyring.gpg" 2>/dev/null | grep -q "^fpr:*$publisher:" ||
   fail "the keyring is not the publisher's key: $(gpg --show-keys "$work/repository-2/kestrum-archive-keyring.gpg" 2>&1)"
@@ -97,8 +133,10 @@ bash "$source_folder/scripts/debian-system" run trixie bash -c '
   trap "apt-get remove --purge -y -qq kestrum >/dev/null 2>&1 || true" EXIT
   # apt with one source, the repository at the published place, as a user adds it.
   published=$work/published
-  apt_with_kestrum() {
-    apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources.list.d" \
+  apt_with_kestrum() {  # with `later` set (+31d), on a clock moved on by that much
+    local clock=()
+    [ -z "${later:-}" ] || clock=(faketime -f "$later")
+    "${clock[@]}" apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources.list.d" \
       -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root "$@"
   }
   publish() {  # publish REPOSITORY: it replaces what is published, and apt forgets what it read
@@ -127,6 +165,21 @@ SOURCES
     dpkg-query -W kestrum >/dev/null 2>&1 && fail "Kestrum was installed from $bad"
     echo "$bad: refused: $(grep -m 1 "^E:" "$work/apt.txt" || grep -m 1 "^W:" "$work/apt.txt")"
   done
+
+  # Refused once its Valid-Until has passed (the clock moved on 31 days), and taken again, at
+  # that time, once the publisher has signed it again.
+  source "$source_folder/scripts/packages.sh"
+  install_missing faketime >/dev/null
+  publish repository-1
+  if later=+31d apt_with_kestrum update >"$work/apt.txt" 2>&1; then
+    grep -q "^E:" "$work/apt.txt" || fail "apt update took an expired repository: $(cat "$work/apt.txt")"
+  fi
+  echo "repository-1 31 days on: refused: $(grep -m 1 "^E:" "$work/apt.txt")"
+  grep -q "expired" "$work/apt.txt" || fail "not refused as expired: $(cat "$work/apt.txt")"
+  publish repository-signed-again
+  later=+31d apt_with_kestrum update >"$work/apt.txt" 2>&1 ||
+    fail "apt update 31 days on, signed again: $(cat "$work/apt.txt")"
+  ! grep -q "^[EW]:" "$work/apt.txt" || fail "apt update 31 days on, signed again: $(grep "^[EW]:" "$work/apt.txt")"
 
   # Installed, used, and upgraded when the next version is published.
   publish repository-1

@@ -41,7 +41,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.0.0.1 ] || fail "Version: $(field Version)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The publisher's names: without a publisher's, names reserved for examples, and no picture.
+[ "$(field Maintainer)" = "The Kestrum developers <developers@kestrum.invalid>" ] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Homepage)" = https://kestrum.example/ ] || fail "Homepage: $(field Homepage)"
 [ "$(field Description | head -n 1)" = "MD5 check code of a file, in a small window" ] || fail "Description"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
 for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libqt6dbus6 libc6; do
@@ -74,6 +76,26 @@ desktop-file-validate "$work/tree/usr/share/applications/kestrum.desktop" || fai
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml" >"$work/appstream.txt" ||
   fail "appstreamcli: $(cat "$work/appstream.txt")"
 man -l "$work/tree/usr/share/man/man1/kestrum.1.gz" 2>&1 >/dev/null | grep . && fail "the manual page has faults"
+! grep -q '<screenshot' "$work/tree/usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml" ||
+  fail "a picture's address that nobody serves"
+grep -qx 'Source: https://kestrum.example/' "$work/tree/usr/share/doc/kestrum/copyright" ||
+  fail "the copyright file's Source: $(grep '^Source' "$work/tree/usr/share/doc/kestrum/copyright")"
+# A publisher's names, given at release time, reach every file that carries them.
+KESTRUM_HOMEPAGE=https://software.example/kestrum/ KESTRUM_CONTACT='A Publisher <kestrum@software.example>' \
+  KESTRUM_SCREENSHOT_URL=https://software.example/kestrum/window.png \
+  cmake -S "$source_folder" -B "$work/published" -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null ||
+  fail "configured with a publisher's names"
+published=$work/published/src/checker
+grep -q '<url type="homepage">https://software.example/kestrum/</url>' "$published/org.kestrum.Kestrum.metainfo.xml" &&
+  grep -q '<image>https://software.example/kestrum/window.png</image>' "$published/org.kestrum.Kestrum.metainfo.xml" ||
+  fail "the publisher's software-centre entry: $(cat "$published/org.kestrum.Kestrum.metainfo.xml")"
+appstreamcli validate --no-net "$published/org.kestrum.Kestrum.metainfo.xml" >/dev/null || fail "the publisher's entry is not valid"
+grep -qx 'Upstream-Contact: A Publisher <kestrum@software.example>' "$published/copyright" &&
+  grep -q '^ -- A Publisher <kestrum@software.example>  ' "$published/changelog" ||
+  fail "the publisher's copyright and changelog: $(grep -h 'Upstream-Contact\| -- ' "$published/copyright" "$published/changelog")"
+grep -q 'CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://software.example/kestrum/"' "$work/published/CPackConfig.cmake" &&
+  grep -q 'CPACK_PACKAGE_CONTACT "A Publisher <kestrum@software.example>"' "$work/published/CPackConfig.cmake" ||
+  fail "the publisher's package fields: $(grep 'HOMEPAGE\|CONTACT' "$work/published/CPackConfig.cmake")"
 
 # Installed as people install it, started from the menu's command, removed again.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 ||

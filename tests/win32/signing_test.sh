@@ -66,15 +66,15 @@ refuses "the certificate in KESTRUM_SIGNING_PFX expired on * GMT" \
 # Signed both ways (a password with a space in it), every program started on the way watched:
 # none but the release script itself is handed the password, in its environment or its
 # arguments (cmake, the compilers, makensis, osslsigncode and the rest read it from its file).
-strace -f -qq -v -s 65536 -e trace=execve -e signal=none -o "$work/programs.log" \
+strace -f -qq -z -v -s 65536 -e trace=execve -e signal=none -o "$work/programs.log" \
   env -u KESTRUM_SIGNING_KEY -u KESTRUM_SIGNING_PFX -u KESTRUM_TIMESTAMP_URL -u KESTRUM_VERSION \
   GNUPGHOME="$work/gnupg" KESTRUM_SIGNING_KEY=publisher@kestrum.invalid \
   KESTRUM_SIGNING_PFX="$work/signer-2.pfx" KESTRUM_SIGNING_PASSWORD="pass word" \
   bash scripts/package-windows "$dist" >"$work/package.log" 2>&1 ||
   fail "the signed release: $(tail -n 20 "$work/package.log")"
 started=$(grep -c 'execve("' "$work/programs.log")
-handed=$(grep 'execve("' "$work/programs.log" | grep -v 'execve("/usr/bin/env", \["env",\|execve("/usr/bin/bash", \["bash", "scripts/package-windows"' |
-  grep -F "pass word" | sed 's/^[0-9]* *execve("\([^"]*\)".*/\1/' | sort -u | xargs)
+handed=$(grep 'execve("' "$work/programs.log" | grep -v 'execve("[^"]*", \["env", "-u"\|execve("[^"]*", \["bash", "scripts/package-windows"' |
+  grep -F "pass word" | sed 's/^[0-9]* *execve("\([^"]*\)".*/\1/' | sort -u | xargs || true)
 [ "$started" -gt 100 ] || fail "only $started programs were seen started"
 [ -z "$handed" ] || fail "handed the password: $handed"
 [ "$(ls "$dist" | xargs)" = "Kestrum-1.0.0.1-setup.exe Kestrum-1.0.0.1-windows.zip SHA256SUMS SHA256SUMS.asc earlier.txt" ] ||

@@ -115,6 +115,9 @@ cp -r "$work/repository-2" "$work/repository-packages-changed"
 index=$work/repository-packages-changed/dists/stable/main/binary-amd64
 sed -i 's/^Description: .*/Description: changed after signing/' "$index/Packages"
 xz -9 --force --keep "$index/Packages"
+for file in Packages Packages.xz; do  # and where apt fetches them, by their signed hashes
+  cp "$index/$file" "$index/by-hash/SHA256/$(sha256 "$work/repository-2/dists/stable/main/binary-amd64/$file")"
+done
 cp -r "$work/repository-2" "$work/repository-inrelease-changed"
 sed -i 's/^Label: Kestrum$/Label: Kestrum, changed after signing/' \
   "$work/repository-inrelease-changed/dists/stable/InRelease"

@@ -79,8 +79,7 @@ TEST(DigestStream, StreamsThatGrowWhileReadAreReadToTheirEnd) {
     };
     TDigest digest;
     DigestStream(stream, digest);
-    EXPECT_EQ(Hex(digest), DigestOfBytes({full.begin(), full.begin() + test.newSize}))
-        << test.what;
+    EXPECT_EQ(Hex(digest), DigestOfBytes({full.begin(), full.begin() + test.newSize})) << test.what;
     EXPECT_EQ(stream.reads, test.reads) << test.what;
   }
 }

@@ -11,7 +11,7 @@ TEST(DesktopRules, TitleFromExecutable) {
   const std::pair<const char*, const char*> cases[] = {
       {"/usr/bin/kestrum", "kestrum"},
       {"/opt/KESTRUM.EXE", "Kestrum"},
-      {"/a.b/Kestrum.app.bin", "Kestrum"},
+      {"/a.b/Kestrum.old.bin", "Kestrum"},
       {"kEsTrUm", "kestrum"},
       {"/usr/bin/window_tests", "window_tests"},
       {"/x/.hidden", ""},

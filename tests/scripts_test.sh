@@ -127,24 +127,20 @@ chmod +x "$work/stand-in/cmake"
 (cd "$source_folder" && PATH=$work/stand-in:$PATH KESTRUM_BUILD=$work/run KESTRUM_SKIPPED=$work/run.skipped \
   exec bash scripts/test linux-release) >"$work/run.log" 2>&1 &
 run=$!
-for _ in $(seq 300); do
-  [ -s "$work/step.pid" ] && [ -s "$work/orphan.pid" ] && break
-  sleep 0.1
-done
-if [ -s "$work/step.pid" ] && [ -s "$work/orphan.pid" ]; then
+within() {  # within TENTHS COMMAND...: whether COMMAND succeeds within TENTHS tenths of a second
+  for _ in $(seq "$1"); do "${@:2}" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+if within 300 test -s "$work/step.pid" -a -s "$work/orphan.pid"; then
   kill -TERM $run
-  ended=0
-  for _ in $(seq 50); do
-    kill -0 $run 2>/dev/null || { ended=1; break; }
-    sleep 0.1
-  done
+  within 50 gone $run || fail "the test command did not end at once on SIGTERM"
   wait $run
   status=$?
-  [ $ended = 1 ] && [ $status = 143 ] || fail "the test command did not end at once on SIGTERM: status $status"
+  [ $status = 143 ] || fail "the test command ended by SIGTERM exited with $status"
   for process in step orphan; do
     pid=$(cat "$work/$process.pid")
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "the $process the test command started outlived it" && kill "$pid"
+    within 50 gone "$pid" || { fail "the $process the test command started outlived it"; kill "$pid"; }
   done
 else
   fail "the stand-in step did not start: $(cat "$work/run.log")"

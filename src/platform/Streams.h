@@ -48,8 +48,8 @@ class TStream {
 // locked (flock) against others that lock, an open for writing elsewhere is refused where the
 // system can tell, and a read raises EReadError once the file is seen to have changed since the
 // open (identity, size and change times, as finely as the file system stamps them: a clock
-// tick on older kernels); on Windows, bytes past the size at the open (a share whose server
-// ignores share modes, a stale size) are taken only while the size and last write stay. A change
+// tick on older kernels); on Windows, where a share's server may ignore share modes, its end is
+// taken only when the size and last write are still those of the open. A change
 // the system can see stops the stream; so does a change of the file's permissions or owner on
 // POSIX, which moves its change time. A check code is never made of bytes from two versions
 // that the system tells apart.

@@ -82,24 +82,23 @@ pool/main/k/kestrum/kestrum_1.0.0.2_amd64.deb"
 for file in Packages Packages.xz; do
   cmp -s "$index/$file" "$index/by-hash/SHA256/$(sha256 "$index/$file")" || fail "by-hash's copy of $file differs"
 done
-# The Release: the two indexes and nothing else (no Release of its own), fetched by hash, valid
-# for 30 days from its date.
+# The Release: the two indexes and nothing else (no Release of its own), fetched by hash.
 release=$work/repository-2/dists/stable/Release
 listed=$(sed -n '/^SHA256:$/,/^[^ ]/p' "$release" | awk 'NF == 3 {print $3}' | xargs)
 [ "$listed" = "main/binary-amd64/Packages main/binary-amd64/Packages.xz" ] || fail "the Release lists: $listed"
 grep -qx 'Acquire-By-Hash: yes' "$release" || fail "the Release does not ask for indexes by hash"
-dated=$(date -d "$(sed -n 's/^Date: //p' "$release")" +%s)
-valid=$(date -d "$(sed -n 's/^Valid-Until: //p' "$release")" +%s)
-[ $((valid - dated)) = $((30 * 86400)) ] || fail "valid for $((valid - dated)) s"
-[ "$(sed -n 's/^URIs: //p' "$work/repository-2/kestrum.sources")" = https://kestrum.example/apt/ ] ||
-  fail "the sources file names: $(cat "$work/repository-2/kestrum.sources")"
+# How long each Release is valid from its date, and the address its sources file names: the
+# defaults, and a publisher's settings.
 KESTRUM_APT_URL=https://publisher.example/kestrum/ KESTRUM_APT_VALID_DAYS=7 \
   package_apt "$work/gnupg-publisher" publisher@kestrum.invalid "$work/packages-1.0.0.1" "$work/repository-7" >/dev/null
-[ "$(sed -n 's/^URIs: //p' "$work/repository-7/kestrum.sources")" = https://publisher.example/kestrum/ ] ||
-  fail "the publisher's address: $(cat "$work/repository-7/kestrum.sources")"
-release=$work/repository-7/dists/stable/Release
-[ $(($(date -d "$(sed -n 's/^Valid-Until: //p' "$release")" +%s) - $(date -d "$(sed -n 's/^Date: //p' "$release")" +%s))) = $((7 * 86400)) ] ||
-  fail "KESTRUM_APT_VALID_DAYS=7: $(grep '^Date\|^Valid' "$release")"
+released() { date -d "$(sed -n "s/^$2: //p" "$work/$1/dists/stable/Release")" +%s; }  # released REPOSITORY FIELD
+for case in "repository-2 30 https://kestrum.example/apt/" "repository-7 7 https://publisher.example/kestrum/"; do
+  read -r repository days address <<<"$case"
+  valid=$((($(released "$repository" Valid-Until) - $(released "$repository" Date)) / 86400))
+  [ "$valid" = "$days" ] || fail "$repository is valid for $valid days, not $days"
+  [ "$(sed -n 's/^URIs: //p' "$work/$repository/kestrum.sources")" = "$address" ] ||
+    fail "$repository's sources file: $(cat "$work/$repository/kestrum.sources")"
+done
 # The repository signed again 31 days later, as the publisher does before it expires: the same
 # indexes and packages, a new date and signature.
 cp -r "$work/repository-1" "$work/repository-signed-again"

@@ -35,9 +35,11 @@ cd "$work/kestrum"
 dist=$work/dist
 mkdir "$dist"
 echo kept >"$dist/earlier.txt"
-# scripts/package-windows into dist with only the settings given: package VAR=VALUE...
+# scripts/package-windows into dist with only the settings given: package VAR=VALUE...; run
+# under the command in `watch` where that is set.
+watch=()
 package() {
-  env -u KESTRUM_SIGNING_KEY -u KESTRUM_SIGNING_PFX -u KESTRUM_SIGNING_PASSWORD \
+  "${watch[@]}" env -u KESTRUM_SIGNING_KEY -u KESTRUM_SIGNING_PFX -u KESTRUM_SIGNING_PASSWORD \
     -u KESTRUM_TIMESTAMP_URL -u KESTRUM_VERSION GNUPGHOME="$work/gnupg" "$@" \
     bash scripts/package-windows "$dist"
 }
@@ -66,12 +68,11 @@ refuses "the certificate in KESTRUM_SIGNING_PFX expired on * GMT" \
 # Signed both ways (a password with a space in it), every program started on the way watched:
 # none but the release script itself is handed the password, in its environment or its
 # arguments (cmake, the compilers, makensis, osslsigncode and the rest read it from its file).
-strace -f -qq -z -v -s 65536 -e trace=execve -e signal=none -o "$work/programs.log" \
-  env -u KESTRUM_SIGNING_KEY -u KESTRUM_SIGNING_PFX -u KESTRUM_TIMESTAMP_URL -u KESTRUM_VERSION \
-  GNUPGHOME="$work/gnupg" KESTRUM_SIGNING_KEY=publisher@kestrum.invalid \
-  KESTRUM_SIGNING_PFX="$work/signer-2.pfx" KESTRUM_SIGNING_PASSWORD="pass word" \
-  bash scripts/package-windows "$dist" >"$work/package.log" 2>&1 ||
+watch=(strace -f -qq -z -v -s 65536 -e trace=execve -e signal=none -o "$work/programs.log")
+package KESTRUM_SIGNING_KEY=publisher@kestrum.invalid KESTRUM_SIGNING_PFX="$work/signer-2.pfx" \
+  KESTRUM_SIGNING_PASSWORD="pass word" >"$work/package.log" 2>&1 ||
   fail "the signed release: $(tail -n 20 "$work/package.log")"
+watch=()
 started=$(grep -c 'execve("' "$work/programs.log")
 handed=$(grep 'execve("' "$work/programs.log" | grep -v 'execve("[^"]*", \["env", "-u"\|execve("[^"]*", \["bash", "scripts/package-windows"' |
   grep -F "pass word" | sed 's/^[0-9]* *execve("\([^"]*\)".*/\1/' | sort -u | xargs || true)

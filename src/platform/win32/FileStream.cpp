@@ -1,7 +1,7 @@
 // The file stream on Win32: a file on disk opened for reading with no sharing, so that while
 // the stream lives nobody else can open it to read, write or delete, and it cannot change; and
-// where something still wrote to it (a share whose server ignores share modes), the bytes it
-// delivers past its size at the open are taken only while its size and last write stay.
+// where something still wrote to it (a share whose server ignores share modes), its end is
+// taken only when its size and last write are still those of the open.
 #include <windows.h>
 
 #include "platform/Errors.h"
@@ -87,9 +87,10 @@ std::size_t TFileStream::FileRead(std::uint8_t* buffer, std::size_t count) {
   if (!::ReadFile(handle_->file, buffer, static_cast<DWORD>(count), &got, nullptr)) {
     ReadFailed(ReasonText(::GetLastError()));
   }
-  // Bytes past the size at the open are a writer's, or were hidden by a stale size (a network
-  // share's): the file is still the one opened only while its size and last write stay.
-  if (FilePosition() > handle_->opened.size) {
+  // At the end, once per file: the bytes read were the opened file's only while its size and
+  // last write stayed (bytes past the size at the open were then hidden by a stale size, as a
+  // network share's, not added by a writer).
+  if (got == 0) {
     Stamp now;
     if (!StampOf(handle_->file, now)) ReadFailed(ReasonText(::GetLastError()));
     if (!(now == handle_->opened)) ReadFailed(kChanged);

@@ -61,25 +61,54 @@ WINDOWS_TEST_PACKAGES=(nsis zip unzip file)
 # (faketime) and watch what every program started is handed (strace).
 SIGNING_PACKAGES=(gpg apt-utils xz-utils osslsigncode openssl faketime strace)
 
-# What building for arm64 on this machine needs: Debian's multiarch cross tools, the target's
-# Qt, Qt's build tools of the machine's own, and GoogleTest's sources (built for the target).
-ARM64_BUILD_PACKAGES=(crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-base-dev-tools googletest)
+# What the source package's tests of the installed package (debian/tests) run with: autopkgtest,
+# and what they depend on, downloaded beforehand into the systems they run in.
+AUTOPKGTEST_PACKAGES=(autopkgtest xvfb xauth openbox xdotool xclip x11-utils imagemagick
+  fonts-wqy-microhei qt6-translations-l10n)
 
-# What the Debian arm64 system that the arm64 package is tested in holds: what the package
-# depends on (installed from the package with apt there), the end-to-end tests' tools, and
-# umount, with which the system is entered.
-ARM64_SYSTEM_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-wqy-microhei
+# What a Debian system of another architecture that Kestrum's package is tested in holds (arm64,
+# armhf, run by QEMU): what the package depends on (installed from the package with apt there),
+# the end-to-end tests' tools, and umount, with which the system is entered.
+FOREIGN_SYSTEM_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-wqy-microhei
   qt6-translations-l10n xvfb xauth openbox xdotool xclip x11-utils imagemagick mount)
 
-# Installs ARM64_BUILD_PACKAGES, adding Debian's arm64 architecture first.
-install_arm64_build_packages() {
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" dpkg --add-architecture arm64
-    "${sudo[@]}" apt-get update -qq
+# Adds Debian's ARCHITECTURE to the machine's, where it is another.
+add_architecture() {
+  [ "$1" != "$(dpkg --print-architecture)" ] || return 0
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" dpkg --add-architecture "$1"
+  "${sudo[@]}" apt-get update -qq
+}
+
+# What building Kestrum's source package in TREE for ARCHITECTURE needs: the compilers (Debian's
+# multiarch cross tools for another architecture, whose build has no tests), and its
+# Build-Depends, installed by apt where dpkg-checkbuilddeps finds them missing.
+install_build_dependencies() {  # install_build_dependencies TREE ARCHITECTURE
+  local tree=$1 architecture=$2 options=()
+  if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+    options=(-a "$architecture" -P cross,nocheck)
+    add_architecture "$architecture"
+    install_missing "crossbuild-essential-$architecture"
+  else
+    install_missing build-essential
   fi
-  install_missing "${ARM64_BUILD_PACKAGES[@]}"
+  (cd "$tree" && dpkg-checkbuilddeps "${options[@]}" 2>/dev/null) && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing the Build-Depends of $tree"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get build-dep -y -qq --no-install-recommends \
+    "${options[@]}" "$(realpath "$tree")"
+}
+
+# What cross-building for ARCHITECTURE needs beyond that: GoogleTest's sources, built for the
+# target by the tests' build (the digest tests, run in that architecture's system).
+install_cross_build_packages() {  # install_cross_build_packages ARCHITECTURE
+  add_architecture "$1"
+  install_missing "crossbuild-essential-$1" "qt6-base-dev:$1" qt6-base-dev-tools googletest \
+    debhelper cmake python3
 }
 
 # Why this machine and user cannot mount a binfmt_misc of a user namespace's own (Linux 6.7 and

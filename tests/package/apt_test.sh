@@ -27,12 +27,13 @@ trap 'for home in "$work"/gnupg-*; do GNUPGHOME=$home gpgconf --kill all 2>/dev/
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)}
 copy_sources "$source_folder" "$work/kestrum"
 cd "$work/kestrum"
+# (Their build-time tests are the debian_package test's.)
 for version in 1.0.0.1 1.0.0.2; do
-  KESTRUM_VERSION=$version bash scripts/package "$work/packages-$version" >"$work/package.log" 2>&1 ||
+  DEB_BUILD_OPTIONS=nocheck KESTRUM_VERSION=$version bash scripts/package "$work/packages-$version" >"$work/package.log" 2>&1 ||
     fail "scripts/package $version: $(tail -n 20 "$work/package.log")"
 done
 # The later version's package is as clean as the project's own (its changelog's new entry too).
-lintian --allow-root "$work/packages-1.0.0.2/kestrum_1.0.0.2_amd64.deb" >"$work/lintian.txt" 2>/dev/null || true
+lintian --allow-root "$work/packages-1.0.0.2/kestrum_1.0.0.2-1_amd64.changes" >"$work/lintian.txt" 2>/dev/null || true
 ! grep -q '^[EW]:' "$work/lintian.txt" || fail "lintian on 1.0.0.2: $(grep '^[EW]:' "$work/lintian.txt")"
 mkdir "$work/packages-both"
 cp "$work"/packages-1.0.0.*/kestrum_*.deb "$work/packages-both/"
@@ -75,8 +76,8 @@ dists/stable/main/binary-amd64/Packages.xz
 $(printf 'dists/stable/main/binary-amd64/by-hash/SHA256/%s\n' "$(sha256 "$index/Packages")" "$(sha256 "$index/Packages.xz")" | LC_ALL=C sort)
 kestrum-archive-keyring.gpg
 kestrum.sources
-pool/main/k/kestrum/kestrum_1.0.0.1_amd64.deb
-pool/main/k/kestrum/kestrum_1.0.0.2_amd64.deb"
+pool/main/k/kestrum/kestrum_1.0.0.1-1_amd64.deb
+pool/main/k/kestrum/kestrum_1.0.0.2-1_amd64.deb"
 [ "$(cd "$work/repository-2" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = "$expected" ] ||
   fail "the repository holds: $(cd "$work/repository-2" && find . -type f)"
 for file in Packages Packages.xz; do
@@ -189,12 +190,12 @@ SOURCES
   ! grep -q "^[EW]:" "$work/apt.txt" || fail "apt update: $(grep "^[EW]:" "$work/apt.txt")"
   apt_with_kestrum install -y -qq --no-install-recommends kestrum >"$work/apt.txt" 2>&1 ||
     fail "apt install kestrum: $(cat "$work/apt.txt")"
-  [ "$(dpkg-query -W -f="\${Version}" kestrum)" = 1.0.0.1 ] || fail "installed $(dpkg-query -W kestrum)"
+  [ "$(dpkg-query -W -f="\${Version}" kestrum)" = 1.0.0.1-1 ] || fail "installed $(dpkg-query -W kestrum)"
   bash "$source_folder/tests/e2e/desktop_test.sh" /usr/bin/kestrum "$artefacts" || fail "the window end to end"
   publish repository-2
   apt_with_kestrum update >"$work/apt.txt" 2>&1 || fail "apt update: $(cat "$work/apt.txt")"
   apt_with_kestrum upgrade -y -qq >"$work/apt.txt" 2>&1 || fail "apt upgrade: $(cat "$work/apt.txt")"
-  [ "$(dpkg-query -W -f="\${Version}" kestrum)" = 1.0.0.2 ] || fail "after apt upgrade: $(dpkg-query -W kestrum)"
+  [ "$(dpkg-query -W -f="\${Version}" kestrum)" = 1.0.0.2-1 ] || fail "after apt upgrade: $(dpkg-query -W kestrum)"
   echo "Debian 13: 1.0.0.1 installed with apt from the signed repository and used, then upgraded to 1.0.0.2"
 ' "$source_folder" "$work" "$artefacts"
 echo "apt repository: signed; installs, upgrades; changed or foreign-signed repositories refused; no key, no repository"

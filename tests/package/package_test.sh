@@ -27,20 +27,35 @@ fi
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)}
 for copy in one/kestrum two/deeper/sources; do
   copy_sources "$source_folder" "$work/$copy"
-  bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" >"$work/package.log" 2>&1 ||
-    fail "scripts/package in $copy: $(tail -n 20 "$work/package.log")"
+  bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" >"$work/package-${copy%%/*}.log" 2>&1 ||
+    fail "scripts/package in $copy: $(tail -n 20 "$work/package-${copy%%/*}.log")"
 done
-deb=$(ls "$work"/dist-one/kestrum_*.deb)
-[ "$(basename "$deb")" = "kestrum_1.0.0.1_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
-cmp "$deb" "$work/dist-two/$(basename "$deb")" ||
-  fail "two builds of the same sources in two folders differ"
+architecture=$(dpkg --print-architecture)
+made="kestrum-dbgsym_1.0.0.1-1_$architecture.deb
+kestrum_1.0.0.1-1.debian.tar.xz
+kestrum_1.0.0.1-1.dsc
+kestrum_1.0.0.1-1_$architecture.buildinfo
+kestrum_1.0.0.1-1_$architecture.changes
+kestrum_1.0.0.1-1_$architecture.deb
+kestrum_1.0.0.1.orig.tar.xz"
+[ "$(ls "$work/dist-one" | LC_ALL=C sort)" = "$(LC_ALL=C sort <<<"$made")" ] ||
+  fail "scripts/package made: $(ls "$work/dist-one")"
+# The source package and the binary packages, the same to the byte (what records the build
+# itself, its paths and times, aside).
+for file in $(grep -v 'buildinfo\|changes' <<<"$made"); do
+  cmp "$work/dist-one/$file" "$work/dist-two/$file" || fail "two builds of the same sources in two folders differ: $file"
+done
+deb=$work/dist-one/kestrum_1.0.0.1-1_$architecture.deb
+# The build ran the tests that need no display.
+grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$work/package-one.log" ||
+  fail "no tests ran at build time: $(grep -A3 dh_auto_test "$work/package-one.log")"
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kestrum ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.0.0.1 ] || fail "Version: $(field Version)"
+[ "$(field Version)" = 1.0.0.1-1 ] || fail "Version: $(field Version)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
 # The publisher's names: without a publisher's, names reserved for examples, and no picture.
 [ "$(field Maintainer)" = "The Kestrum developers <developers@kestrum.invalid>" ] || fail "Maintainer: $(field Maintainer)"
 [ "$(field Homepage)" = https://kestrum.example/ ] || fail "Homepage: $(field Homepage)"
@@ -55,23 +70,30 @@ done
 # The files, exactly.
 expected_files="./usr/bin/kestrum
 ./usr/share/applications/kestrum.desktop
-./usr/share/doc/kestrum/changelog.gz
+./usr/share/doc/kestrum/changelog.Debian.gz
 ./usr/share/doc/kestrum/copyright
 $(for size in 16 24 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/kestrum.png"; done)
 ./usr/share/icons/hicolor/scalable/apps/kestrum.svg
+./usr/share/lintian/overrides/kestrum
 ./usr/share/man/man1/kestrum.1.gz
 ./usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$(sort <<<"$expected_files")" ] || fail "the package holds:
 $files"
+# The debug symbols: the program's, found by its build ID as debuggers look for them.
+dpkg-deb -x "$deb" "$work/tree"
+dpkg-deb -x "$work/dist-one/kestrum-dbgsym_1.0.0.1-1_$architecture.deb" "$work/tree"
+build_id=$(readelf -n "$work/tree/usr/bin/kestrum" | awk '/Build ID/ {print $3}')
+symbols=$work/tree/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+[ -f "$symbols" ] || fail "no debug symbols for build ID $build_id: $(dpkg-deb -c "$work/dist-one/kestrum-dbgsym_1.0.0.1-1_$architecture.deb")"
+readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info' || fail "no debugging information in $symbols"
+! readelf -S "$work/tree/usr/bin/kestrum" | grep -q '\.debug_info' || fail "the program is not stripped"
 
-# lintian: no errors; its warnings are listed.
-lintian --allow-root "$deb" >"$work/lintian.txt" 2>/dev/null || true
-grep '^W:' "$work/lintian.txt" || true
-! grep -q '^E:' "$work/lintian.txt" || fail "lintian: $(grep '^E:' "$work/lintian.txt")"
+# lintian on the source package and the binary packages: no errors, no warnings.
+lintian --allow-root "$work/dist-one/kestrum_1.0.0.1-1_$architecture.changes" >"$work/lintian.txt" 2>/dev/null || true
+! grep -q '^[EW]:' "$work/lintian.txt" || fail "lintian: $(grep '^[EW]:' "$work/lintian.txt")"
 
 # The menu entry and the software-centre entry, as installed.
-dpkg-deb -x "$deb" "$work/tree"
 desktop-file-validate "$work/tree/usr/share/applications/kestrum.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml" >"$work/appstream.txt" ||
   fail "appstreamcli: $(cat "$work/appstream.txt")"
@@ -80,22 +102,33 @@ man -l "$work/tree/usr/share/man/man1/kestrum.1.gz" 2>&1 >/dev/null | grep . && 
   fail "a picture's address that nobody serves"
 grep -qx 'Source: https://kestrum.example/' "$work/tree/usr/share/doc/kestrum/copyright" ||
   fail "the copyright file's Source: $(grep '^Source' "$work/tree/usr/share/doc/kestrum/copyright")"
-# A publisher's names, given at release time, reach every file that carries them.
+# A publisher's names, given at release time, reach every file of the source package that carries
+# them, and a rebuild of that source elsewhere, without them in its environment, keeps them.
 KESTRUM_HOMEPAGE=https://software.example/kestrum/ KESTRUM_CONTACT='A Publisher <kestrum@software.example>' \
   KESTRUM_SCREENSHOT_URL=https://software.example/kestrum/window.png \
-  cmake -S "$source_folder" -B "$work/published" -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null ||
-  fail "configured with a publisher's names"
-published=$work/published/src/checker
-grep -q '<url type="homepage">https://software.example/kestrum/</url>' "$published/org.kestrum.Kestrum.metainfo.xml" &&
-  grep -q '<image>https://software.example/kestrum/window.png</image>' "$published/org.kestrum.Kestrum.metainfo.xml" ||
-  fail "the publisher's software-centre entry: $(cat "$published/org.kestrum.Kestrum.metainfo.xml")"
-appstreamcli validate --no-net "$published/org.kestrum.Kestrum.metainfo.xml" >/dev/null || fail "the publisher's entry is not valid"
-grep -qx 'Upstream-Contact: A Publisher <kestrum@software.example>' "$published/copyright" &&
-  grep -q '^ -- A Publisher <kestrum@software.example>  ' "$published/changelog" ||
-  fail "the publisher's copyright and changelog: $(grep -h 'Upstream-Contact\| -- ' "$published/copyright" "$published/changelog")"
-grep -q 'CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://software.example/kestrum/"' "$work/published/CPackConfig.cmake" &&
-  grep -q 'CPACK_PACKAGE_CONTACT "A Publisher <kestrum@software.example>"' "$work/published/CPackConfig.cmake" ||
-  fail "the publisher's package fields: $(grep 'HOMEPAGE\|CONTACT' "$work/published/CPackConfig.cmake")"
+  bash "$work/one/kestrum/scripts/package" --source "$work/published" >"$work/package-published.log" 2>&1 ||
+  fail "scripts/package --source with a publisher's names: $(tail -n 20 "$work/package-published.log")"
+[ "$(ls "$work/published" | grep -c 'tar\|dsc')" = 3 ] || fail "--source made: $(ls "$work/published")"
+dsc=$work/published/kestrum_1.0.0.1-1.dsc
+grep -qx 'Maintainer: A Publisher <kestrum@software.example>' "$dsc" &&
+  grep -qx 'Homepage: https://software.example/kestrum/' "$dsc" || fail "the publisher's source package: $(cat "$dsc")"
+lintian --allow-root "$dsc" >"$work/lintian-published.txt" 2>/dev/null || true
+! grep -q '^[EW]:' "$work/lintian-published.txt" || fail "lintian: $(grep '^[EW]:' "$work/lintian-published.txt")"
+dpkg-source -x "$dsc" "$work/published/source" >/dev/null
+published=$work/published/source
+grep -qx 'Upstream-Contact: A Publisher <kestrum@software.example>' "$published/debian/copyright" &&
+  grep -qx 'Source: https://software.example/kestrum/' "$published/debian/copyright" &&
+  grep -qx 'Contact: A Publisher <kestrum@software.example>' "$published/debian/upstream/metadata" &&
+  grep -q '^ -- A Publisher <kestrum@software.example>  ' "$published/debian/changelog" &&
+  ! grep '^ -- ' "$published/debian/changelog" | grep -qv '^ -- A Publisher <kestrum@software.example>  ' ||
+  fail "the publisher's copyright, metadata and changelog: $(grep -h 'Contact\|Source\| -- ' "$published"/debian/{copyright,upstream/metadata,changelog})"
+cmake -S "$published" -B "$work/published/build" -DBUILD_TESTING=OFF -DKESTRUM_BENCH=OFF >/dev/null ||
+  fail "the publisher's source does not configure"
+metainfo=$work/published/build/src/checker/org.kestrum.Kestrum.metainfo.xml
+grep -q '<url type="homepage">https://software.example/kestrum/</url>' "$metainfo" &&
+  grep -q '<image>https://software.example/kestrum/window.png</image>' "$metainfo" ||
+  fail "the publisher's software-centre entry: $(cat "$metainfo")"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the publisher's entry is not valid"
 
 # Installed as people install it, started from the menu's command, removed again.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 ||

@@ -21,13 +21,16 @@ if dpkg-query -W -f='${Status}' kestrum 2>/dev/null | grep -q 'ok installed'; th
 fi
 
 # Two copies of the sources (as they are, built files aside) in folders of different names and
-# depths, each packaged; the sources' last commit gives both the same time.
-# (The copies have no history; where the sources have none either, scripts/package takes the
-# changelog's time.)
+# depths, each packaged, the second without the build-time tests (nocheck must change nothing);
+# the sources' last commit gives both the same time. (The copies have no history; where the
+# sources have none either, scripts/package takes the changelog's time.)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_folder" log -1 --format=%ct 2>/dev/null || true)}
 for copy in one/kestrum two/deeper/sources; do
   copy_sources "$source_folder" "$work/$copy"
-  bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" >"$work/package-${copy%%/*}.log" 2>&1 ||
+  options=""
+  [ "$copy" = one/kestrum ] || options=nocheck
+  DEB_BUILD_OPTIONS=$options bash "$work/$copy/scripts/package" "$work/dist-${copy%%/*}" \
+    >"$work/package-${copy%%/*}.log" 2>&1 ||
     fail "scripts/package in $copy: $(tail -n 20 "$work/package-${copy%%/*}.log")"
 done
 architecture=$(dpkg --print-architecture)

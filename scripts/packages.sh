@@ -11,6 +11,11 @@ installed() {
     grep -qE "ok installed ($architecture|all)\$"
 }
 
+# Runs a command as root: through sudo for another user.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # Installs the Debian packages named as arguments that are not installed yet.
 install_missing() {
   local missing=()
@@ -18,11 +23,9 @@ install_missing() {
     installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # What building the program needs; the window's Chinese texts need a CJK font, and Qt's own
@@ -76,10 +79,8 @@ FOREIGN_SYSTEM_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-wqy-mi
 add_architecture() {
   [ "$1" != "$(dpkg --print-architecture)" ] || return 0
   dpkg --print-foreign-architectures | grep -qx "$1" && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" dpkg --add-architecture "$1"
-  "${sudo[@]}" apt-get update -qq
+  as_root dpkg --add-architecture "$1"
+  as_root apt-get update -qq
 }
 
 # What building Kestrum's source package in TREE for ARCHITECTURE needs: the compilers (Debian's
@@ -87,6 +88,7 @@ add_architecture() {
 # Build-Depends, installed by apt where dpkg-checkbuilddeps finds them missing.
 install_build_dependencies() {  # install_build_dependencies TREE ARCHITECTURE
   local tree=$1 architecture=$2 options=()
+  install_missing dpkg-dev
   if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
     options=(-a "$architecture" -P cross,nocheck)
     add_architecture "$architecture"
@@ -95,20 +97,18 @@ install_build_dependencies() {  # install_build_dependencies TREE ARCHITECTURE
     install_missing build-essential
   fi
   (cd "$tree" && dpkg-checkbuilddeps "${options[@]}" 2>/dev/null) && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing the Build-Depends of $tree"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get build-dep -y -qq --no-install-recommends \
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends \
     "${options[@]}" "$(realpath "$tree")"
 }
 
-# What cross-building for ARCHITECTURE needs beyond that: GoogleTest's sources, built for the
-# target by the tests' build (the digest tests, run in that architecture's system).
+# What cross-building for ARCHITECTURE needs: the source package's Build-Depends for it, and
+# GoogleTest's sources, built for the target by the tests' build (the digest tests, run in that
+# architecture's system).
 install_cross_build_packages() {  # install_cross_build_packages ARCHITECTURE
-  add_architecture "$1"
-  install_missing "crossbuild-essential-$1" "qt6-base-dev:$1" qt6-base-dev-tools googletest \
-    debhelper cmake python3
+  install_build_dependencies "$(dirname "${BASH_SOURCE[0]}")/.." "$1"
+  install_missing googletest
 }
 
 # Why this machine and user cannot mount a binfmt_misc of a user namespace's own (Linux 6.7 and
@@ -169,11 +169,7 @@ native_wine32_starts() {
 install_windows_packages() {
   local packages=("${WINDOWS_PACKAGES[@]}")
   if [[ " $* " == *" i686 "* ]] && runs_32bit_programs; then
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      local sudo=()
-      [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-      "${sudo[@]}" dpkg --add-architecture i386
-    fi
+    add_architecture i386
     packages+=(wine32:i386)
   fi
   install_missing "${packages[@]}"

@@ -11,9 +11,7 @@ mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 start_x_server
 
-LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
-pids+=($!)
-window=$(kestrum_window "$work/kestrum.log")
+start_kestrum "$kestrum"
 
 first=1
 for size in 0 1 55 56 64 4095 4096 4097 3145728; do

@@ -133,6 +133,15 @@ kestrum_window() {  # kestrum_window LOG
   echo "$window"
 }
 
+# Starts Kestrum (PATH) with Qt's own texts in English; once its window shows and is active,
+# kestrum_pid and window name it.
+start_kestrum() {  # start_kestrum PATH
+  LANGUAGE= LANG=C.UTF-8 "$1" >"$work/kestrum.log" 2>&1 &
+  kestrum_pid=$!
+  pids+=($kestrum_pid)
+  window=$(kestrum_window "$work/kestrum.log")
+}
+
 # The client area's size of a window, as WIDTHxHEIGHT.
 client_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'

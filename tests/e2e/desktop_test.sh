@@ -9,10 +9,7 @@ mkdir -p "$artefacts"
 source "$(dirname "$0")/common.sh"
 start_x_server
 
-LANGUAGE= LANG=C.UTF-8 "$kestrum" >"$work/kestrum.log" 2>&1 &
-kestrum_pid=$!
-pids+=($kestrum_pid)
-window=$(kestrum_window "$work/kestrum.log")
+start_kestrum "$kestrum"
 
 title=$(xprop -id "$window" _NET_WM_NAME | sed 's/^[^"]*"\(.*\)"$/\1/')
 [ "$title" = Kestrum ] || fail "title is '$title'"
